@@ -1,0 +1,46 @@
+// What the command line asks of a run of the program.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace sky::app {
+
+struct RunOptions {
+  bool headless = false;
+  std::optional<int64_t> frames;
+  std::optional<double> seconds;
+  std::string saveDir;  // empty: the default save directory
+  std::string contentDir = "content";
+  uint64_t seed = 1;
+  std::optional<int> scene;
+  std::string tapsFile;
+  std::string keysFile;
+  std::string recordFile;
+  int memoryMB = 0;
+  LogLevel logLevel = LogLevel::Info;
+};
+
+struct CheckOptions {
+  std::string dir;  // empty: the content directory
+};
+
+struct EditOptions {
+  std::string sceneFile;
+  std::string command;
+  std::vector<std::string> objects;
+};
+
+// $XDG_DATA_HOME/skyhoop, or ~/.local/share/skyhoop.
+std::string DefaultSaveDir();
+
+// Each returns the process exit code.
+int RunGame(const RunOptions& options);
+int RunCheck(const RunOptions& common, const CheckOptions& options);
+int RunEdit(const RunOptions& common, const EditOptions& options);
+
+}  // namespace sky::app

@@ -1,0 +1,146 @@
+// The build list and layer table, and reading content files.
+#include "engine/content/content_library.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/content/scene_build_impl.h"
+
+namespace sky {
+
+std::string ContentError::Text() const {
+  if (pointer.empty()) return fmt::format("{}: {}", file, message);
+  return fmt::format("{}: {}: {}", file, pointer, message);
+}
+
+ContentLibrary::ContentLibrary(std::string dir) : dir_(std::move(dir)) {
+  layerNames_[0] = "Default";
+  for (auto& bits : collide_) bits = ~uint32_t{0};
+}
+
+ContentLibrary::~ContentLibrary() = default;
+
+std::string ContentLibrary::ScenePath(int buildIndex) const {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(sceneNames_.size())) return {};
+  return dir_ + "/scenes/" + sceneNames_[static_cast<size_t>(buildIndex)] + ".json";
+}
+
+std::string ContentLibrary::TemplatePath(std::string_view name) const {
+  return dir_ + "/templates/" + std::string(name) + ".json";
+}
+
+int ContentLibrary::LayerIndex(std::string_view name) const {
+  if (name.empty()) return -1;
+  for (size_t i = 0; i < layerNames_.size(); ++i)
+    if (layerNames_[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+const std::string& ContentLibrary::LayerName(int index) const {
+  static const std::string none;
+  return index >= 0 && index < 32 ? layerNames_[static_cast<size_t>(index)] : none;
+}
+
+bool ContentLibrary::LayersCollide(int a, int b) const {
+  if (a < 0 || a >= 32 || b < 0 || b >= 32) return false;
+  return (collide_[a] >> b) & 1;
+}
+
+// Reads and parses a JSON file; false with an error naming the file (and
+// the line and column for a syntax error).
+bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>& errors) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    errors.push_back({path, "", "cannot open the file"});
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string s = text.str();
+  try {
+    out = Json::parse(s);
+  } catch (const Json::parse_error& e) {
+    // Turn the byte offset into a line and column a person can find.
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i + 1 < e.byte && i < s.size(); ++i) {
+      if (s[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    errors.push_back({path, "", fmt::format("invalid JSON at line {}, column {}", line, column)});
+    return false;
+  }
+  return true;
+}
+
+bool ContentLibrary::LoadIndex(std::vector<ContentError>& errors) {
+  const size_t before = errors.size();
+  sceneNames_.clear();
+  const std::string buildPath = dir_ + "/build.json";
+  Json build;
+  if (ReadJsonFile(buildPath, build, errors)) {
+    if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array()) {
+      errors.push_back({buildPath, "", "expected an object with a \"scenes\" list"});
+    } else {
+      const Json& scenes = build["scenes"];
+      for (size_t i = 0; i < scenes.size(); ++i) {
+        if (!scenes[i].is_string() || scenes[i].get<std::string>().empty()) {
+          errors.push_back({buildPath, PointerJoin("/scenes", i),
+                            fmt::format("expected a scene name, {}", Got(scenes[i]))});
+          continue;
+        }
+        sceneNames_.push_back(scenes[i].get<std::string>());
+      }
+      if (sceneNames_.empty()) errors.push_back({buildPath, "/scenes", "expected at least one scene"});
+    }
+  }
+
+  const std::string layersPath = dir_ + "/layers.json";
+  Json layers;
+  if (ReadJsonFile(layersPath, layers, errors)) {
+    const Json* names = layers.is_object() && layers.contains("layers") ? &layers["layers"] : nullptr;
+    if (!names || !names->is_array() || names->size() > 32) {
+      errors.push_back({layersPath, "/layers", "expected a list of at most 32 layer names"});
+    } else {
+      for (size_t i = 0; i < names->size(); ++i) {
+        const Json& n = (*names)[i];
+        if (!n.is_string()) {
+          errors.push_back({layersPath, PointerJoin("/layers", i), fmt::format("expected a layer name, {}", Got(n))});
+          continue;
+        }
+        const std::string name = n.get<std::string>();
+        if (!name.empty() && LayerIndex(name) >= 0 && LayerIndex(name) != static_cast<int>(i)) {
+          errors.push_back({layersPath, PointerJoin("/layers", i), fmt::format("duplicate layer name \"{}\"", name)});
+          continue;
+        }
+        layerNames_[i] = name;
+      }
+    }
+    if (layers.is_object() && layers.contains("ignore")) {
+      const Json& ignore = layers["ignore"];
+      for (size_t i = 0; ignore.is_array() && i < ignore.size(); ++i) {
+        const Json& pair = ignore[i];
+        const int a = pair.is_array() && pair.size() == 2 && pair[0].is_string()
+                          ? LayerIndex(pair[0].get<std::string>()) : -1;
+        const int b = pair.is_array() && pair.size() == 2 && pair[1].is_string()
+                          ? LayerIndex(pair[1].get<std::string>()) : -1;
+        if (a < 0 || b < 0) {
+          errors.push_back({layersPath, PointerJoin("/ignore", i), "expected a pair of layer names"});
+          continue;
+        }
+        collide_[a] &= ~(uint32_t{1} << b);
+        collide_[b] &= ~(uint32_t{1} << a);
+      }
+      if (!ignore.is_array()) errors.push_back({layersPath, "/ignore", "expected a list of layer pairs"});
+    }
+  }
+  indexLoaded_ = errors.size() == before;
+  return indexLoaded_;
+}
+
+}  // namespace sky

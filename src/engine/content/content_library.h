@@ -1,0 +1,94 @@
+// The content library: the build list, the layer table, and the building
+// of scenes and templates from their JSON files.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene.h"
+
+namespace sky {
+
+// One problem in a content file: where it is and what was expected.
+struct ContentError {
+  std::string file;
+  std::string pointer;  // JSON pointer, "" for the whole file
+  std::string message;
+  std::string Text() const;
+};
+
+class SceneBuild;
+
+class ContentLibrary {
+ public:
+  explicit ContentLibrary(std::string dir);
+  ~ContentLibrary();
+
+  const std::string& Dir() const { return dir_; }
+
+  // Reads build.json and layers.json (once); false with errors when they
+  // are missing or malformed.
+  bool LoadIndex(std::vector<ContentError>& errors);
+  bool IndexLoaded() const { return indexLoaded_; }
+
+  const std::vector<std::string>& SceneNames() const { return sceneNames_; }
+  std::string ScenePath(int buildIndex) const;
+  std::string TemplatePath(std::string_view name) const;
+
+  // -1 when unknown.
+  int LayerIndex(std::string_view name) const;
+  const std::string& LayerName(int index) const;
+  // Whether the layer collision table lets these two layers touch.
+  bool LayersCollide(int a, int b) const;
+
+  // Starts building a scene: parses the file and plans its objects. The
+  // objects are then built by Step and wired by Finish.
+  std::unique_ptr<SceneBuild> BeginScene(int buildIndex);
+  std::unique_ptr<SceneBuild> BeginFile(const std::string& path);
+  std::unique_ptr<SceneBuild> BeginTemplate(std::string_view name);
+
+ private:
+  friend class SceneBuild;
+  std::string dir_;
+  bool indexLoaded_ = false;
+  std::vector<std::string> sceneNames_;
+  std::vector<std::string> layerNames_ = std::vector<std::string>(32);
+  uint32_t collide_[32];
+};
+
+// A scene (or template) being built. Objects are created inactive and
+// woken only when the caller activates the roots.
+class SceneBuild {
+ public:
+  ~SceneBuild();
+  // Builds up to maxObjects more objects; true when all are built.
+  bool Step(int maxObjects);
+  // Resolves references and wired events. Call once Step returned true.
+  void Finish();
+  // Share of objects built so far, 0..1.
+  float Progress() const;
+  bool Failed() const { return !errors_.empty(); }
+  const std::vector<ContentError>& Errors() const { return errors_; }
+  // The built roots, in document order (still marked as being built).
+  std::vector<std::unique_ptr<SceneObject>> TakeRoots();
+  // For the editor: the object built from each id, and each object's node.
+  const std::map<std::string, SceneObject*>& Ids() const { return ids_; }
+
+  struct Impl;
+  explicit SceneBuild(std::unique_ptr<Impl> impl);
+  Impl& Inner() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  std::vector<ContentError> errors_;
+  std::map<std::string, SceneObject*> ids_;
+  friend struct SceneBuildAccess;
+};
+
+// Marks a built tree as finished so that activation can reach it.
+void FinishBuilding(SceneObject& root);
+
+}  // namespace sky

@@ -1,0 +1,603 @@
+// Building scenes and templates: planning the object tree (expanding
+// template instances), creating objects over frames, wiring references.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "engine/content/scene_build_impl.h"
+#include "engine/world_internals.h"
+
+namespace sky {
+
+bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>& errors);
+
+struct SceneBuildAccess {
+  static std::vector<ContentError>& Errors(SceneBuild& b) { return b.errors_; }
+  static std::map<std::string, SceneObject*>& Ids(SceneBuild& b) { return b.ids_; }
+};
+
+namespace {
+
+const char* const kObjectKeys[] = {"id", "name", "tag", "layer", "active", "transform", "components", "children"};
+const char* const kInstanceKeys[] = {"template", "id", "set"};
+
+template <size_t N>
+bool KnownKey(const std::string& key, const char* const (&keys)[N]) {
+  return std::find_if(std::begin(keys), std::end(keys), [&](const char* k) { return key == k; }) !=
+         std::end(keys);
+}
+
+class Planner {
+ public:
+  Planner(SceneBuild::Impl& impl, std::vector<ContentError>& errors) : b_(impl), errors_(errors) {}
+
+  void PlanObject(const Json& node, const std::string& file, const std::string& pointer, int parent,
+                  const std::string& prefix, bool fromTemplate) {
+    if (!node.is_object()) {
+      Error(file, pointer, fmt::format("expected an object, {}", Got(node)));
+      return;
+    }
+    if (node.contains("template")) {
+      PlanInstance(node, file, pointer, parent, prefix);
+      return;
+    }
+    for (auto it = node.begin(); it != node.end(); ++it)
+      if (!KnownKey(it.key(), kObjectKeys))
+        Error(file, PointerJoin(pointer, it.key()), fmt::format("unknown object key \"{}\"", it.key()));
+    PlanNode p;
+    p.node = &node;
+    p.file = file;
+    p.pointer = pointer;
+    p.parent = parent;
+    p.refPrefix = prefix;
+    p.fromTemplate = fromTemplate;
+    if (node.contains("id")) {
+      if (node["id"].is_string() && !node["id"].get<std::string>().empty()) {
+        p.fullId = prefix + node["id"].get<std::string>();
+      } else {
+        Error(file, PointerJoin(pointer, "id"), fmt::format("expected an id string, {}", Got(node["id"])));
+      }
+    }
+    const int index = AddNode(std::move(p));
+    PlanChildren(node, file, pointer, index, prefix, fromTemplate);
+  }
+
+ private:
+  int AddNode(PlanNode p) {
+    b_.plan.push_back(std::move(p));
+    return static_cast<int>(b_.plan.size()) - 1;
+  }
+
+  void PlanChildren(const Json& node, const std::string& file, const std::string& pointer, int index,
+                    const std::string& prefix, bool fromTemplate) {
+    if (!node.contains("children")) return;
+    const Json& children = node["children"];
+    const std::string at = PointerJoin(pointer, "children");
+    if (!children.is_array()) {
+      Error(file, at, fmt::format("expected a list of objects, {}", Got(children)));
+      return;
+    }
+    for (size_t i = 0; i < children.size(); ++i)
+      PlanObject(children[i], file, PointerJoin(at, i), index, prefix, fromTemplate);
+  }
+
+  void PlanInstance(const Json& node, const std::string& file, const std::string& pointer, int parent,
+                    const std::string& prefix) {
+    for (auto it = node.begin(); it != node.end(); ++it)
+      if (!KnownKey(it.key(), kInstanceKeys))
+        Error(file, PointerJoin(pointer, it.key()), fmt::format("unknown template instance key \"{}\"", it.key()));
+    const Json& nameJ = node["template"];
+    if (!nameJ.is_string()) {
+      Error(file, PointerJoin(pointer, "template"), fmt::format("expected a template name, {}", Got(nameJ)));
+      return;
+    }
+    const std::string name = nameJ.get<std::string>();
+    if (std::find(stack_.begin(), stack_.end(), name) != stack_.end()) {
+      Error(file, PointerJoin(pointer, "template"),
+            fmt::format("template \"{}\" contains itself (cycle: {} -> {})", name, fmt::join(stack_, " -> "), name));
+      return;
+    }
+    const Json* root = Template(name, file, PointerJoin(pointer, "template"));
+    if (!root) return;
+    std::string id;
+    if (node.contains("id")) {
+      if (!node["id"].is_string() || node["id"].get<std::string>().empty()) {
+        Error(file, PointerJoin(pointer, "id"), fmt::format("expected an id string, {}", Got(node["id"])));
+      } else {
+        id = node["id"].get<std::string>();
+      }
+    }
+    // Unnamed instances still need a namespace of their own.
+    const std::string instanceId = id.empty() ? fmt::format("#{}", ++anonymous_) : id;
+    auto copy = std::make_unique<Json>(*root);
+    if (node.contains("set")) ApplyOverrides(*copy, node["set"], file, PointerJoin(pointer, "set"), name);
+    if (copy->contains("id")) (*copy)["id"] = instanceId;
+    const std::string innerPrefix = prefix + instanceId + "/";
+    const std::string templateFile = b_.lib->TemplatePath(name);
+    const Json& expanded = *copy;
+    b_.documents.push_back(std::move(copy));
+
+    stack_.push_back(name);
+    const size_t first = b_.plan.size();
+    PlanObject(expanded, templateFile, "", parent, innerPrefix, true);
+    stack_.pop_back();
+    if (first < b_.plan.size()) {
+      PlanNode& rootNode = b_.plan[first];
+      rootNode.fullId = id.empty() ? "" : prefix + id;
+      rootNode.instanceNode = &node;
+      rootNode.instancePointer = pointer;
+      rootNode.file = templateFile;
+      // Inside the template its root may be referred to by its own id.
+      if (root->contains("id") && (*root)["id"].is_string())
+        aliases_.emplace_back(innerPrefix + (*root)["id"].get<std::string>(), static_cast<int>(first));
+    }
+  }
+
+  const Json* Template(const std::string& name, const std::string& file, const std::string& pointer) {
+    auto it = b_.templates.find(name);
+    if (it != b_.templates.end()) return it->second;
+    std::vector<ContentError> readErrors;
+    auto doc = std::make_unique<Json>();
+    if (!ReadJsonFile(b_.lib->TemplatePath(name), *doc, readErrors)) {
+      Error(file, pointer, fmt::format("no loadable template \"{}\" ({})", name, readErrors.front().Text()));
+      return nullptr;
+    }
+    const Json* root = doc.get();
+    b_.documents.push_back(std::move(doc));
+    b_.templates[name] = root;
+    return root;
+  }
+
+  // Finds the object inside a template that an override path addresses.
+  static Json* FindById(Json& node, const std::string& id) {
+    if (node.is_object() && node.contains("id") && node["id"] == id) return &node;
+    if (node.is_object() && node.contains("children") && node["children"].is_array())
+      for (auto& child : node["children"])
+        if (Json* found = FindById(child, id)) return found;
+    return nullptr;
+  }
+
+  void ApplyOverrides(Json& root, const Json& set, const std::string& file, const std::string& pointer,
+                      const std::string& templateName) {
+    if (!set.is_object()) {
+      Error(file, pointer, fmt::format("expected an object of overrides, {}", Got(set)));
+      return;
+    }
+    for (auto it = set.begin(); it != set.end(); ++it) {
+      const std::string at = PointerJoin(pointer, it.key());
+      std::string path = it.key();
+      Json* target = &root;
+      if (auto slash = path.rfind('/'); slash != std::string::npos) {
+        target = FindById(root, path.substr(0, slash));
+        path = path.substr(slash + 1);
+        if (!target) {
+          Error(file, at, fmt::format("template \"{}\" has no object \"{}\"", templateName, it.key().substr(0, slash)));
+          continue;
+        }
+      }
+      if (!ApplyOverride(*target, path, it.value()))
+        Error(file, at,
+              fmt::format("expected name, tag, layer, active, transform.position|rotation|scale or "
+                          "Type.field of a component in template \"{}\"",
+                          templateName));
+    }
+  }
+
+  static bool ApplyOverride(Json& object, const std::string& path, const Json& value) {
+    if (path == "name" || path == "tag" || path == "layer" || path == "active") {
+      object[path] = value;
+      return true;
+    }
+    const auto dot = path.find('.');
+    if (dot == std::string::npos) return false;
+    const std::string head = path.substr(0, dot);
+    const std::string field = path.substr(dot + 1);
+    if (head == "transform") {
+      if (field != "position" && field != "rotation" && field != "scale") return false;
+      object["transform"][field] = value;
+      return true;
+    }
+    if (!object.contains("components") || !object["components"].is_array()) return false;
+    for (auto& c : object["components"]) {
+      if (c.is_object() && c.contains("type") && c["type"] == head) {
+        c[field] = value;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void Error(const std::string& file, const std::string& pointer, std::string message) {
+    errors_.push_back({file, pointer, std::move(message)});
+  }
+
+ public:
+  std::vector<std::pair<std::string, int>> aliases_;
+
+ private:
+  SceneBuild::Impl& b_;
+  std::vector<ContentError>& errors_;
+  std::vector<std::string> stack_;
+  int anonymous_ = 0;
+};
+
+std::unique_ptr<SceneBuild> MakeBuild(ContentLibrary& lib, const std::string& file) {
+  auto impl = std::make_unique<SceneBuild::Impl>();
+  impl->lib = &lib;
+  impl->file = file;
+  return std::make_unique<SceneBuild>(std::move(impl));
+}
+
+bool ReadVec3(const Json& j, glm::vec3& out) {
+  if (!j.is_array() || j.size() != 3) return false;
+  for (size_t i = 0; i < 3; ++i) {
+    if (!j[i].is_number()) return false;
+    out[static_cast<int>(i)] = static_cast<float>(j[i].get<double>());
+  }
+  return true;
+}
+
+}  // namespace
+
+SceneBuild::SceneBuild(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SceneBuild::~SceneBuild() = default;
+
+float SceneBuild::Progress() const {
+  return impl_->plan.empty() ? 1.0f : static_cast<float>(impl_->next) / static_cast<float>(impl_->plan.size());
+}
+
+std::vector<std::unique_ptr<SceneObject>> SceneBuild::TakeRoots() { return std::move(impl_->roots); }
+
+std::unique_ptr<SceneBuild> ContentLibrary::BeginScene(int buildIndex) {
+  std::vector<ContentError> indexErrors;
+  if (!indexLoaded_ && !LoadIndex(indexErrors)) {
+    auto build = MakeBuild(*this, dir_ + "/build.json");
+    SceneBuildAccess::Errors(*build) = std::move(indexErrors);
+    return build;
+  }
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(sceneNames_.size())) {
+    auto build = MakeBuild(*this, dir_ + "/build.json");
+    SceneBuildAccess::Errors(*build).push_back(
+        {dir_ + "/build.json", "/scenes",
+         fmt::format("no scene with build index {} (there are {})", buildIndex, sceneNames_.size())});
+    return build;
+  }
+  return BeginFile(ScenePath(buildIndex));
+}
+
+std::unique_ptr<SceneBuild> ContentLibrary::BeginFile(const std::string& path) {
+  std::vector<ContentError> ignored;
+  if (!indexLoaded_) LoadIndex(ignored);
+  auto build = MakeBuild(*this, path);
+  auto& errors = SceneBuildAccess::Errors(*build);
+  auto doc = std::make_unique<Json>();
+  if (!ReadJsonFile(path, *doc, errors)) return build;
+  const Json& root = *doc;
+  build->Inner().documents.push_back(std::move(doc));
+  if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
+    errors.push_back({path, "", "expected an object with an \"objects\" list"});
+    return build;
+  }
+  for (auto it = root.begin(); it != root.end(); ++it)
+    if (it.key() != "objects") errors.push_back({path, PointerJoin("", it.key()), fmt::format("unknown key \"{}\"", it.key())});
+  Planner planner(build->Inner(), errors);
+  const Json& objects = root["objects"];
+  for (size_t i = 0; i < objects.size(); ++i)
+    planner.PlanObject(objects[i], path, PointerJoin("/objects", i), -1, "", false);
+  build->Inner().built.resize(build->Inner().plan.size(), nullptr);
+  build->Inner().aliases = std::move(planner.aliases_);
+  return build;
+}
+
+std::unique_ptr<SceneBuild> ContentLibrary::BeginTemplate(std::string_view name) {
+  std::vector<ContentError> ignored;
+  if (!indexLoaded_) LoadIndex(ignored);
+  const std::string path = TemplatePath(name);
+  auto build = MakeBuild(*this, path);
+  auto& errors = SceneBuildAccess::Errors(*build);
+  auto doc = std::make_unique<Json>();
+  if (!ReadJsonFile(path, *doc, errors)) return build;
+  const Json& root = *doc;
+  build->Inner().documents.push_back(std::move(doc));
+  Planner planner(build->Inner(), errors);
+  planner.PlanObject(root, path, "", -1, "", false);
+  build->Inner().built.resize(build->Inner().plan.size(), nullptr);
+  build->Inner().aliases = std::move(planner.aliases_);
+  return build;
+}
+
+// ---------------------------------------------------------------- building
+
+namespace {
+
+void BuildTransform(const Json& t, SceneObject& o, LoadContext& ctx, const std::string& pointer) {
+  if (!t.is_object()) {
+    ctx.Error(pointer, fmt::format("expected an object with position, rotation and scale, {}", Got(t)));
+    return;
+  }
+  Transform& tr = o.GetTransform();
+  for (auto it = t.begin(); it != t.end(); ++it) {
+    const std::string at = PointerJoin(pointer, it.key());
+    glm::vec3 v(0.0f);
+    if (it.key() != "position" && it.key() != "rotation" && it.key() != "scale") {
+      ctx.Error(at, fmt::format("unknown transform key \"{}\"", it.key()));
+    } else if (!ReadVec3(it.value(), v)) {
+      ctx.Error(at, fmt::format("expected a list of 3 numbers, {}", Got(it.value())));
+    } else if (it.key() == "position") {
+      tr.SetLocalPosition(v);
+    } else if (it.key() == "rotation") {
+      tr.SetLocalEulerAngles(v);
+    } else {
+      tr.SetLocalScale(v);
+    }
+  }
+}
+
+void BuildComponents(const Json& list, SceneObject& o, LoadContext& ctx, const std::string& pointer) {
+  if (!list.is_array()) {
+    ctx.Error(pointer, fmt::format("expected a list of components, {}", Got(list)));
+    return;
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Json& c = list[i];
+    const std::string at = PointerJoin(pointer, i);
+    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+      ctx.Error(at, "expected a component object with a \"type\"");
+      continue;
+    }
+    const std::string typeName = c["type"].get<std::string>();
+    const ComponentType* type = registry::Find(typeName);
+    if (!type) {
+      ctx.Error(PointerJoin(at, "type"), fmt::format("unknown component type \"{}\"", typeName));
+      continue;
+    }
+    std::unique_ptr<Component> component = type->create();
+    LoadRecord(c, type->record, component.get(), ctx, at, {"type", "enabled"});
+    if (c.contains("enabled")) {
+      if (c["enabled"].is_boolean()) {
+        component->SetEnabled(c["enabled"].get<bool>());
+      } else {
+        ctx.Error(PointerJoin(at, "enabled"), fmt::format("expected a boolean, {}", Got(c["enabled"])));
+      }
+    }
+    o.Attach(std::move(component));
+  }
+}
+
+}  // namespace
+
+bool SceneBuild::Step(int maxObjects) {
+  Impl& b = *impl_;
+  for (int n = 0; n < maxObjects && b.next < b.plan.size(); ++n, ++b.next) {
+    const PlanNode& p = b.plan[b.next];
+    const Json& node = *p.node;
+    LoadContext ctx{b.lib, &errors_, &b.refs, &b.calls, p.file, p.refPrefix};
+
+    auto object = std::make_unique<SceneObject>();
+    SceneObject& o = *object;
+    WorldInternals::SetBuilding(o, true);
+    o.name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
+             : node.contains("id") && node["id"].is_string()   ? node["id"].get<std::string>()
+                                                               : "Object";
+    if (node.contains("name") && !node["name"].is_string())
+      ctx.Error(PointerJoin(p.pointer, "name"), fmt::format("expected a string, {}", Got(node["name"])));
+    if (node.contains("tag")) {
+      if (node["tag"].is_string()) {
+        o.tag = node["tag"].get<std::string>();
+      } else {
+        ctx.Error(PointerJoin(p.pointer, "tag"), fmt::format("expected a string, {}", Got(node["tag"])));
+      }
+    }
+    if (node.contains("layer")) {
+      const Json& l = node["layer"];
+      const int layer = l.is_string() ? b.lib->LayerIndex(l.get<std::string>()) : -1;
+      if (layer < 0) {
+        ctx.Error(PointerJoin(p.pointer, "layer"), fmt::format("expected a layer name from layers.json, {}", Got(l)));
+      } else {
+        o.layer = layer;
+      }
+    }
+    if (node.contains("active")) {
+      if (node["active"].is_boolean()) {
+        o.SetActive(node["active"].get<bool>());
+      } else {
+        ctx.Error(PointerJoin(p.pointer, "active"), fmt::format("expected a boolean, {}", Got(node["active"])));
+      }
+    }
+    if (node.contains("transform")) BuildTransform(node["transform"], o, ctx, PointerJoin(p.pointer, "transform"));
+    if (node.contains("components"))
+      BuildComponents(node["components"], o, ctx, PointerJoin(p.pointer, "components"));
+
+    if (!p.fullId.empty()) {
+      if (ids_.count(p.fullId)) {
+        const std::string where = p.instanceNode ? p.instancePointer : p.pointer;
+        const std::string file = p.instanceNode ? b.file : p.file;
+        errors_.push_back({file, PointerJoin(where, "id"), fmt::format("duplicate id \"{}\"", p.fullId)});
+      } else {
+        ids_[p.fullId] = &o;
+      }
+    }
+    b.built[b.next] = &o;
+    if (p.parent >= 0) {
+      SceneObject* parent = b.built[static_cast<size_t>(p.parent)];
+      WorldInternals::SetParentRaw(o, parent);
+      WorldInternals::Children(*parent).push_back(std::move(object));
+    } else {
+      b.roots.push_back(std::move(object));
+    }
+  }
+  return b.next >= b.plan.size();
+}
+
+namespace {
+
+SceneObject* Lookup(const std::map<std::string, SceneObject*>& ids, const std::string& prefix,
+                    const std::string& id) {
+  // An id is looked up in the namespace of the template instance that
+  // holds the reference first, then outward up to the scene's own ids.
+  std::string scope = prefix;
+  for (;;) {
+    auto it = ids.find(scope + id);
+    if (it != ids.end()) return it->second;
+    if (scope.empty()) return nullptr;
+    scope.pop_back();
+    const auto slash = scope.rfind('/');
+    scope = slash == std::string::npos ? "" : scope.substr(0, slash + 1);
+  }
+}
+
+Component* FindComponent(SceneObject& o, const std::string& typeName, const TypeDesc* desc) {
+  for (auto& c : o.Components()) {
+    if (!typeName.empty() && typeName != c->TypeName()) continue;
+    if (desc && desc->accepts && !desc->accepts(c.get())) continue;
+    return c.get();
+  }
+  return nullptr;
+}
+
+bool ArgFromJson(const Json& a, const MethodDesc& m, const std::map<std::string, SceneObject*>& ids,
+                 const std::string& prefix, CallArg& out, std::string& expected) {
+  switch (m.argKind) {
+    case ValueKind::Bool:
+      if (a.is_boolean()) return out = a.get<bool>(), true;
+      expected = "a boolean";
+      return false;
+    case ValueKind::Int:
+      if (a.is_number_integer()) return out = a.get<int>(), true;
+      expected = "an integer";
+      return false;
+    case ValueKind::Float:
+      if (a.is_number()) return out = static_cast<float>(a.get<double>()), true;
+      expected = "a number";
+      return false;
+    case ValueKind::String:
+      if (a.is_string()) return out = a.get<std::string>(), true;
+      expected = "a string";
+      return false;
+    default: {
+      expected = "a reference {\"ref\": ID}";
+      if (!a.is_object() || !a.contains("ref") || !a["ref"].is_string()) return false;
+      SceneObject* o = Lookup(ids, prefix, a["ref"].get<std::string>());
+      if (!o) return false;
+      if (m.argKind == ValueKind::ObjectRef) return out = Ref<SceneObject>(o), true;
+      const std::string type = a.contains("component") && a["component"].is_string() ? a["component"].get<std::string>() : "";
+      Component* c = FindComponent(*o, type, nullptr);
+      if (!c) return false;
+      return out = Ref<Component>(c), true;
+    }
+  }
+}
+
+}  // namespace
+
+void SceneBuild::Finish() {
+  Impl& b = *impl_;
+  if (b.finished) return;
+  b.finished = true;
+  for (auto& [alias, index] : b.aliases)
+    if (!ids_.count(alias) && b.built[static_cast<size_t>(index)]) ids_[alias] = b.built[static_cast<size_t>(index)];
+
+  for (const PendingRef& r : b.refs) {
+    SceneObject* o = Lookup(ids_, r.prefix, r.id);
+    if (!o) {
+      errors_.push_back({r.file, r.pointer, fmt::format("no object with id \"{}\"", r.id)});
+      continue;
+    }
+    if (r.desc->kind == ValueKind::ObjectRef) {
+      r.ref->Assign(o);
+      continue;
+    }
+    Component* c = FindComponent(*o, r.component, r.desc);
+    if (!c) {
+      errors_.push_back({r.file, r.pointer,
+                         r.component.empty()
+                             ? fmt::format("object \"{}\" has no component of the referenced kind", r.id)
+                             : fmt::format("object \"{}\" has no component \"{}\" of the referenced kind", r.id, r.component)});
+      continue;
+    }
+    r.ref->Assign(c);
+  }
+
+  for (const PendingCall& pc : b.calls) {
+    const Json& j = *pc.call;
+    WiredCall& call = (*pc.list)[pc.index];
+    auto error = [&](const std::string& key, std::string what) {
+      errors_.push_back({pc.file, key.empty() ? pc.pointer : PointerJoin(pc.pointer, key), std::move(what)});
+    };
+    if (!j.is_object() || !j.contains("target") || !j["target"].is_string() || !j.contains("method") ||
+        !j["method"].is_string()) {
+      error("", "expected a call {\"target\": ID, \"component\": TYPE, \"method\": NAME, \"args\": []}");
+      continue;
+    }
+    bool bad = false;
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (it.key() != "target" && it.key() != "component" && it.key() != "method" && it.key() != "args") {
+        error(it.key(), fmt::format("unknown call key \"{}\"", it.key()));
+        bad = true;
+      }
+    const std::string target = j["target"].get<std::string>();
+    const std::string method = j["method"].get<std::string>();
+    SceneObject* o = Lookup(ids_, pc.prefix, target);
+    if (!o) {
+      error("target", fmt::format("no object with id \"{}\"", target));
+      continue;
+    }
+    const Json empty = Json::array();
+    const Json& args = j.contains("args") ? j["args"] : empty;
+    if (!args.is_array() || args.size() > 1) {
+      error("args", "expected a list of at most one argument");
+      continue;
+    }
+    if (!j.contains("component")) {
+      if (method != "SetActive" || args.size() != 1 || !args[0].is_boolean()) {
+        error("method", "expected \"SetActive\" with one boolean argument for a call on an object");
+        continue;
+      }
+      call.targetObject = o;
+      call.objectMethod = method;
+      call.arg = args[0].get<bool>();
+      call.hasArg = true;
+      continue;
+    }
+    if (!j["component"].is_string()) {
+      error("component", "expected a component type name");
+      continue;
+    }
+    const std::string typeName = j["component"].get<std::string>();
+    const ComponentType* type = registry::Find(typeName);
+    Component* c = type ? FindComponent(*o, typeName, nullptr) : nullptr;
+    if (!c) {
+      error("component", fmt::format("object \"{}\" has no component \"{}\"", target, typeName));
+      continue;
+    }
+    const MethodDesc* m = type->FindMethod(method);
+    if (!m) {
+      error("method", fmt::format("{} has no method \"{}\" that scene data can call", typeName, method));
+      continue;
+    }
+    if (m->arity == 0 && !args.empty()) {
+      error("args", fmt::format("{}.{} takes no argument", typeName, method));
+      continue;
+    }
+    if (m->arity == 1 && args.empty() && pc.event->eventArity == 0) {
+      error("args", fmt::format("{}.{} needs an argument", typeName, method));
+      continue;
+    }
+    if (m->arity == 1 && !args.empty()) {
+      std::string expected;
+      if (!ArgFromJson(args[0], *m, ids_, pc.prefix, call.arg, expected)) {
+        error("args/0", fmt::format("expected {}, {}", expected, Got(args[0])));
+        continue;
+      }
+      call.hasArg = true;
+    }
+    if (bad) continue;
+    call.target = c;
+    call.targetObject = o;
+    call.method = m;
+  }
+  // Calls that failed to wire stay in the list without a target and do
+  // nothing; the errors above already name them.
+}
+
+}  // namespace sky

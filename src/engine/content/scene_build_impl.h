@@ -1,0 +1,103 @@
+// Inside a scene build: the plan of objects, the parsed documents and the
+// references waiting for their targets. Shared with the editor commands,
+// which write scenes back through the same plan.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/content_library.h"
+#include "platform/schema.h"
+
+namespace sky {
+
+using Json = nlohmann::ordered_json;
+
+// One object to build: its JSON node and where it came from.
+struct PlanNode {
+  const Json* node = nullptr;
+  std::string file;
+  std::string pointer;
+  int parent = -1;          // index into the plan, -1 for a root
+  std::string refPrefix;    // namespace for ids referenced from this node
+  std::string fullId;       // "" when the object has no id
+  bool fromTemplate = false;  // built from a template file, not this file
+  int instanceOf = -1;      // for a template root: the instance node's plan entry
+  const Json* instanceNode = nullptr;  // the {"template": ...} node
+  std::string instancePointer;
+};
+
+struct PendingRef {
+  RefBase* ref = nullptr;
+  const TypeDesc* desc = nullptr;
+  std::string id;
+  std::string component;
+  std::string prefix;
+  std::string file;
+  std::string pointer;
+};
+
+struct PendingCall {
+  std::vector<WiredCall>* list = nullptr;
+  size_t index = 0;
+  const Json* call = nullptr;
+  const TypeDesc* event = nullptr;
+  std::string prefix;
+  std::string file;
+  std::string pointer;
+};
+
+// What the value codec needs while it reads one file's values.
+struct LoadContext {
+  const ContentLibrary* lib = nullptr;
+  std::vector<ContentError>* errors = nullptr;
+  std::vector<PendingRef>* refs = nullptr;
+  std::vector<PendingCall>* calls = nullptr;
+  std::string file;
+  std::string prefix;
+
+  void Error(const std::string& pointer, std::string message) const {
+    errors->push_back({file, pointer, std::move(message)});
+  }
+};
+
+// Reads a JSON value into the field at `address`; false (with an error)
+// when it does not fit the type.
+bool LoadValue(const Json& j, const TypeDesc& type, void* address, LoadContext& ctx,
+               const std::string& pointer);
+// Reads a record's keys into its fields, checking them and the record.
+bool LoadRecord(const Json& j, const TypeDesc& type, void* address, LoadContext& ctx,
+                const std::string& pointer, const std::vector<std::string>& skipKeys = {});
+
+// Writes a value as JSON. Object references are written as ids through
+// `idOf`; an object without an id is written as null.
+Json SaveValue(const TypeDesc& type, const void* address,
+               const std::function<std::string(const Handled*)>& idOf,
+               const ContentLibrary& lib);
+
+// "got "high"" / "got 12" / "got a list": the tail of an error message.
+std::string Got(const Json& j);
+std::string PointerJoin(const std::string& base, const std::string& key);
+std::string PointerJoin(const std::string& base, size_t index);
+
+struct SceneBuild::Impl {
+  ContentLibrary* lib = nullptr;
+  std::vector<std::unique_ptr<Json>> documents;
+  std::map<std::string, const Json*> templates;  // parsed template roots
+  std::vector<PlanNode> plan;
+  size_t next = 0;
+  std::vector<SceneObject*> built;
+  std::vector<std::unique_ptr<SceneObject>> roots;
+  std::vector<PendingRef> refs;
+  std::vector<PendingCall> calls;
+  std::map<std::string, SceneObject*> ids;  // full id -> object
+  bool finished = false;
+  std::vector<std::pair<std::string, int>> aliases;  // template roots' own ids
+  std::string file;  // the scene or template file itself
+};
+
+}  // namespace sky

@@ -1,0 +1,109 @@
+// The development log: stderr, an optional file, and recorders for tests.
+#include "platform/log.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace sky {
+
+bool ParseLogLevel(std::string_view text, LogLevel& out) {
+  static const std::pair<const char*, LogLevel> kNames[] = {
+      {"debug", LogLevel::Debug}, {"info", LogLevel::Info},
+      {"warning", LogLevel::Warning}, {"error", LogLevel::Error},
+      {"off", LogLevel::Off}};
+  for (auto& [name, level] : kNames) {
+    if (text == name) {
+      out = level;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* LogLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Debug: return "debug";
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+    case LogLevel::Off: return "off";
+  }
+  return "info";
+}
+
+namespace log {
+namespace {
+
+struct State {
+  LogLevel level = LogLevel::Info;
+  bool quiet = false;
+  std::FILE* file = nullptr;
+  std::vector<Recorder*> recorders;
+};
+
+State& GetState() {
+  static State state;
+  return state;
+}
+
+const char* Prefix(LogLevel level) {
+  switch (level) {
+    case LogLevel::Warning: return "warning: ";
+    case LogLevel::Error: return "error: ";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+void SetLevel(LogLevel level) { GetState().level = level; }
+LogLevel Level() { return GetState().level; }
+void SetQuiet(bool quiet) { GetState().quiet = quiet; }
+
+bool OpenFile(const std::string& path) {
+  State& s = GetState();
+  if (s.file) std::fclose(s.file);
+  s.file = nullptr;
+  if (path.empty()) return true;
+  s.file = std::fopen(path.c_str(), "a");
+  return s.file != nullptr;
+}
+
+void Write(LogLevel level, std::string_view text) {
+  State& s = GetState();
+  for (Recorder* r : s.recorders) r->lines_.push_back({level, std::string(text)});
+  if (level < s.level || level == LogLevel::Off) return;
+  if (!s.quiet) {
+    std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
+  }
+  if (s.file) {
+    std::fprintf(s.file, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
+    std::fflush(s.file);
+  }
+}
+
+Recorder::Recorder() { GetState().recorders.push_back(this); }
+
+Recorder::~Recorder() { std::erase(GetState().recorders, this); }
+
+bool Recorder::Contains(std::string_view text) const {
+  for (auto& l : lines_)
+    if (l.text.find(text) != std::string::npos) return true;
+  return false;
+}
+
+bool Recorder::Contains(LogLevel level, std::string_view text) const {
+  for (auto& l : lines_)
+    if (l.level == level && l.text.find(text) != std::string::npos) return true;
+  return false;
+}
+
+int Recorder::Count(LogLevel level) const {
+  int n = 0;
+  for (auto& l : lines_) n += l.level == level;
+  return n;
+}
+
+}  // namespace log
+}  // namespace sky

@@ -1,0 +1,78 @@
+// The development log: plain info, warning and error lines.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sky {
+
+enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3, Off = 4 };
+
+// Parses "debug", "info", "warning", "error" or "off"; false when unknown.
+bool ParseLogLevel(std::string_view text, LogLevel& out);
+const char* LogLevelName(LogLevel level);
+
+struct LogLine {
+  LogLevel level = LogLevel::Info;
+  std::string text;
+};
+
+namespace log {
+
+// Lines below this level are dropped before they reach any sink.
+void SetLevel(LogLevel level);
+LogLevel Level();
+
+// Writes one line at the given level to stderr (and the log file, if open).
+void Write(LogLevel level, std::string_view text);
+
+// Also append every line to this file (the save directory's skyhoop.log).
+// An empty path closes it. Returns false when the file cannot be opened.
+bool OpenFile(const std::string& path);
+
+// Silences stderr output; the file and recorders still receive lines.
+void SetQuiet(bool quiet);
+
+template <class... A>
+void Debug(fmt::format_string<A...> f, A&&... a) {
+  Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...));
+}
+template <class... A>
+void Info(fmt::format_string<A...> f, A&&... a) {
+  Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...));
+}
+template <class... A>
+void Warning(fmt::format_string<A...> f, A&&... a) {
+  Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...));
+}
+template <class... A>
+void Error(fmt::format_string<A...> f, A&&... a) {
+  Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...));
+}
+
+// Captures every line written while it lives (whatever the level filter),
+// for tests and for tools that read the log.
+class Recorder {
+ public:
+  Recorder();
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  const std::vector<LogLine>& Lines() const { return lines_; }
+  bool Contains(std::string_view text) const;
+  bool Contains(LogLevel level, std::string_view text) const;
+  int Count(LogLevel level) const;
+  void Clear() { lines_.clear(); }
+
+ private:
+  friend void Write(LogLevel, std::string_view);
+  std::vector<LogLine> lines_;
+};
+
+}  // namespace log
+}  // namespace sky

@@ -1,0 +1,309 @@
+// Scene objects, transforms, components and scenes: the runtime model the
+// game code is written against.
+#pragma once
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/ref.h"
+#include "platform/routine.h"
+
+namespace sky {
+
+class SceneObject;
+class Scene;
+class Collider;
+struct ComponentType;
+
+// Position, rotation and scale of a scene object relative to its parent.
+// The world matrix is cached and recomputed only after a change here or in
+// an ancestor.
+class Transform {
+ public:
+  explicit Transform(SceneObject& owner) : owner_(&owner) {}
+
+  const glm::vec3& LocalPosition() const { return localPosition_; }
+  const glm::quat& LocalRotation() const { return localRotation_; }
+  const glm::vec3& LocalScale() const { return localScale_; }
+  void SetLocalPosition(const glm::vec3& p);
+  void SetLocalRotation(const glm::quat& q);
+  void SetLocalScale(const glm::vec3& s);
+  // Euler angles in degrees, applied X then Y then Z.
+  glm::vec3 LocalEulerAngles() const;
+  void SetLocalEulerAngles(const glm::vec3& degrees);
+
+  glm::vec3 Position() const;
+  glm::quat Rotation() const;
+  glm::vec3 EulerAngles() const;
+  // The world scale as far as a matrix without shear can express it.
+  glm::vec3 WorldScale() const;
+  void SetPosition(const glm::vec3& p);
+  void SetRotation(const glm::quat& q);
+  void SetEulerAngles(const glm::vec3& degrees);
+  void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+
+  glm::vec3 Forward() const;  // +z
+  glm::vec3 Right() const;    // +x
+  glm::vec3 Up() const;       // +y
+
+  void Translate(const glm::vec3& worldDelta);
+  // Turns so that Forward() points at the target; does nothing when the
+  // target is (within a hair) on top of this transform.
+  void LookAt(const glm::vec3& target, const glm::vec3& up = {0, 1, 0});
+
+  glm::vec3 TransformPoint(const glm::vec3& local) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
+  glm::vec3 TransformDirection(const glm::vec3& local) const;
+
+  const glm::mat4& WorldMatrix() const;
+  glm::mat4 LocalMatrix() const;
+
+  SceneObject& Object() const { return *owner_; }
+
+  // Increases on every change of this transform or an ancestor; the
+  // physics and render facilities use it to notice moves.
+  uint64_t Version() const;
+
+ private:
+  friend class SceneObject;
+  void MarkDirty();
+
+  SceneObject* owner_;
+  glm::vec3 localPosition_{0.0f};
+  glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 localScale_{1.0f};
+  mutable glm::mat4 world_{1.0f};
+  mutable bool dirty_ = true;
+  uint64_t version_ = 0;
+};
+
+enum class TriggerPhase { Enter, Stay, Exit };
+
+// Which lifecycle hooks a component type overrides; the world only keeps
+// components in the per-frame lists of the hooks they actually use.
+enum HookBits : uint8_t {
+  kHookFrame = 1,
+  kHookPhysicsStep = 2,
+  kHookLateFrame = 4,
+  kHookAll = 7,
+};
+
+// Behaviour attached to a scene object. All hooks are optional.
+class Component : public Handled {
+ public:
+  Component() = default;
+  ~Component() override;
+
+  // Once, when its object is first active in the hierarchy.
+  virtual void OnWake() {}
+  // On every change to enabled-and-active.
+  virtual void OnEnabled() {}
+  virtual void OnDisabled() {}
+  // Once, before its first frame.
+  virtual void OnBegin() {}
+  virtual void OnFrame() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnLateFrame() {}
+  // Trigger contacts of a collider on this object (after each physics step).
+  virtual void OnTriggerContact(TriggerPhase, Collider*) {}
+  // Once, just before the component is freed.
+  virtual void OnDestroyed() {}
+
+  SceneObject& Object() const { return *object_; }
+  Transform& GetTransform() const;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, and its object active in the hierarchy.
+  bool IsActiveAndEnabled() const;
+  bool HasBegun() const { return begun_; }
+
+  // Starts a routine now; it runs until its first wait before Run returns.
+  // A disabled or inactive component cannot run routines (returns an
+  // empty handle).
+  RoutineHandle Run(Routine routine);
+  // Ends a routine; the handle is cleared. Safe on an empty or ended one.
+  void Stop(RoutineHandle& handle);
+  void StopAllRoutines();
+
+  // Calls fn once after `seconds` of scaled time.
+  void After(double seconds, std::function<void()> fn);
+  // Calls fn after `delay`, then every `period` seconds of scaled time.
+  void Every(double delay, double period, std::function<void()> fn);
+  // Cancels this component's delayed and repeating calls.
+  void CancelCalls();
+
+  // The registered type (name, schema), or nullptr for unregistered ones.
+  const ComponentType* Type() const { return type_; }
+  const char* TypeName() const;
+
+ private:
+  friend class SceneObject;
+  friend class World;
+  friend struct WorldInternals;
+
+  SceneObject* object_ = nullptr;
+  const ComponentType* type_ = nullptr;
+  uint8_t hooks_ = kHookAll;
+  bool enabled_ = true;
+  bool woken_ = false;
+  bool begun_ = false;
+  bool live_ = false;        // OnEnabled delivered, OnDisabled not yet
+  bool beginQueued_ = false;
+  bool destroyQueued_ = false;
+  int32_t listSlot_[3] = {-1, -1, -1};
+};
+
+namespace detail {
+template <class T>
+constexpr uint8_t HooksOf() {
+  uint8_t bits = 0;
+  if constexpr (!std::is_same_v<decltype(&T::OnFrame), decltype(&Component::OnFrame)>)
+    bits |= kHookFrame;
+  if constexpr (!std::is_same_v<decltype(&T::OnPhysicsStep),
+                                decltype(&Component::OnPhysicsStep)>)
+    bits |= kHookPhysicsStep;
+  if constexpr (!std::is_same_v<decltype(&T::OnLateFrame),
+                                decltype(&Component::OnLateFrame)>)
+    bits |= kHookLateFrame;
+  return bits;
+}
+const ComponentType* FindTypeById(const std::type_info& id);
+}  // namespace detail
+
+// A node of a scene: a named transform carrying components and children.
+class SceneObject : public Handled {
+ public:
+  explicit SceneObject(std::string name = "Object");
+  ~SceneObject() override;
+
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;  // 0..31
+
+  Transform& GetTransform() { return transform_; }
+  const Transform& GetTransform() const { return transform_; }
+
+  bool ActiveSelf() const { return activeSelf_; }
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
+  // Activates or deactivates this object and, through it, its children.
+  void SetActive(bool active);
+
+  // --- components
+  template <class T, class... Args>
+  T* Add(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    raw->hooks_ = detail::HooksOf<T>();
+    raw->type_ = detail::FindTypeById(typeid(T));
+    Attach(std::move(c));
+    return raw;
+  }
+  // Attaches a component made elsewhere (the loader, the cloner).
+  Component* Attach(std::unique_ptr<Component> component);
+
+  template <class T>
+  T* Get() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyQueued_) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetAll(std::vector<T*>& out) const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyQueued_) out.push_back(t);
+  }
+  // Searches this object, then its children depth-first.
+  template <class T>
+  T* GetInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (T* t = Get<T>()) return t;
+    for (auto& child : children_)
+      if (T* t = child->GetInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetAllInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    GetAll<T>(out);
+    for (auto& child : children_) child->GetAllInChildren<T>(out, includeInactive);
+  }
+  template <class T>
+  T* GetInParents() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+      if (T* t = o->Get<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+  // --- hierarchy
+  SceneObject* Parent() const { return parent_; }
+  size_t ChildCount() const { return children_.size(); }
+  SceneObject* Child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+  const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children_; }
+  // Moves this object under `parent` (nullptr: a root of its scene). With
+  // keepWorldPose the object stays where it is on screen. Refuses, with an
+  // error line, a parent that is this object or one of its descendants.
+  bool SetParent(SceneObject* parent, bool keepWorldPose = true);
+  bool IsDescendantOf(const SceneObject* ancestor) const;
+  // A direct child by name, or a path of names separated by '/'.
+  SceneObject* Find(std::string_view path) const;
+  int SiblingIndex() const;
+
+  Scene* GetScene() const { return scene_; }
+  bool IsDestroyQueued() const { return destroyQueued_; }
+
+ private:
+  friend class World;
+  friend class Scene;
+  friend class Transform;
+  friend struct WorldInternals;
+
+  void RefreshActive(bool parentActive);
+  void SetSceneRecursive(Scene* scene);
+
+  Transform transform_{*this};
+  SceneObject* parent_ = nullptr;
+  Scene* scene_ = nullptr;
+  std::vector<std::unique_ptr<SceneObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;
+  bool destroyQueued_ = false;
+  bool building_ = false;  // created by a load not yet finished
+};
+
+// A loaded scene: a build index, a name and the root objects it owns.
+class Scene {
+ public:
+  Scene(int buildIndex, std::string name) : buildIndex_(buildIndex), name_(std::move(name)) {}
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  int BuildIndex() const { return buildIndex_; }
+  const std::string& Name() const { return name_; }
+  const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
+  // A root (or a path from a root) by name.
+  SceneObject* Find(std::string_view path) const;
+
+ private:
+  friend class World;
+  friend class SceneObject;
+  friend struct WorldInternals;
+  int buildIndex_;
+  std::string name_;
+  std::vector<std::unique_ptr<SceneObject>> roots_;
+};
+
+}  // namespace sky
