@@ -68,6 +68,24 @@ int Main(int argc, char** argv) {
       ->type_name("ID")
       ->take_all();
 
+  PrefsOptions prefs;
+  CLI::App* prefsCmd = app.add_subcommand("prefs", "Read or change the save store");
+  prefsCmd->require_subcommand(1, 1);
+  prefsCmd->add_subcommand("list", "Every key: KEY<TAB>int|float<TAB>VALUE, sorted")
+      ->callback([&] { prefs.action = "list"; });
+  CLI::App* getCmd = prefsCmd->add_subcommand("get", "Print a key's value; exit 1 when absent");
+  getCmd->add_option("key", prefs.key, "Key")->required();
+  getCmd->callback([&] { prefs.action = "get"; });
+  CLI::App* setCmd = prefsCmd->add_subcommand("set", "Write a key (its type from the key table)");
+  setCmd->add_option("key", prefs.key, "Key")->required();
+  setCmd->add_option("value", prefs.value, "Value")->required();
+  auto* intFlag = setCmd->add_flag("--int", prefs.forceInt, "Store as an int (keys outside the table)");
+  setCmd->add_flag("--float", prefs.forceFloat, "Store as a float (keys outside the table)")->excludes(intFlag);
+  setCmd->callback([&] { prefs.action = "set"; });
+  prefsCmd->add_subcommand("clear", "Remove every key")->callback([&] { prefs.action = "clear"; });
+  for (CLI::App* sub : {prefsCmd, getCmd, setCmd}) sub->fallthrough();
+  for (CLI::App* sub : prefsCmd->get_subcommands({})) sub->fallthrough();
+
   app.require_subcommand(0, 1);
   try {
     app.parse(argc, argv);
@@ -83,6 +101,7 @@ int Main(int argc, char** argv) {
 
   if (*checkCmd) return RunCheck(run, check);
   if (*editCmd) return RunEdit(run, edit);
+  if (*prefsCmd) return RunPrefs(run, prefs);
   return RunGame(run);
 }
 

@@ -35,6 +35,14 @@ struct EditOptions {
   std::vector<std::string> objects;
 };
 
+struct PrefsOptions {
+  std::string action;  // list, get, set, clear
+  std::string key;
+  std::string value;
+  bool forceInt = false;
+  bool forceFloat = false;
+};
+
 // $XDG_DATA_HOME/skyhoop, or ~/.local/share/skyhoop.
 std::string DefaultSaveDir();
 
@@ -42,5 +50,6 @@ std::string DefaultSaveDir();
 int RunGame(const RunOptions& options);
 int RunCheck(const RunOptions& common, const CheckOptions& options);
 int RunEdit(const RunOptions& common, const EditOptions& options);
+int RunPrefs(const RunOptions& common, const PrefsOptions& options);
 
 }  // namespace sky::app
