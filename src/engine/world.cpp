@@ -156,6 +156,7 @@ void World::Frame(double realDelta) {
 
   // 3. Begin what was enabled since the last frame, then the frame pass.
   w.phase = FramePhase::Frame;
+  for (auto& [id, system] : w.systems) system->BeforeFrame();
   while (!w.beginQueue.empty()) {
     w.beginBatch.clear();
     std::swap(w.beginBatch, w.beginQueue);

@@ -22,6 +22,9 @@ class ContentLibrary;
 class WorldSystem {
  public:
   virtual ~WorldSystem() = default;
+  // At the start of the frame pass, before OnBegin and OnFrame (the UI
+  // hit-tests the frame's press here, so clicks run as frame work).
+  virtual void BeforeFrame() {}
   // After the components' physics-step handlers: step the simulation and
   // deliver its contacts.
   virtual void PhysicsStep() {}

@@ -429,10 +429,8 @@ bool SceneBuild::Step(int maxObjects) {
   return b.next >= b.plan.size();
 }
 
-namespace {
-
-SceneObject* Lookup(const std::map<std::string, SceneObject*>& ids, const std::string& prefix,
-                    const std::string& id) {
+SceneObject* LookupId(const std::map<std::string, SceneObject*>& ids, const std::string& prefix,
+                      const std::string& id) {
   // An id is looked up in the namespace of the template instance that
   // holds the reference first, then outward up to the scene's own ids.
   std::string scope = prefix;
@@ -445,6 +443,8 @@ SceneObject* Lookup(const std::map<std::string, SceneObject*>& ids, const std::s
     scope = slash == std::string::npos ? "" : scope.substr(0, slash + 1);
   }
 }
+
+namespace {
 
 Component* FindComponent(SceneObject& o, const std::string& typeName, const TypeDesc* desc) {
   for (auto& c : o.Components()) {
@@ -477,7 +477,7 @@ bool ArgFromJson(const Json& a, const MethodDesc& m, const std::map<std::string,
     default: {
       expected = "a reference {\"ref\": ID}";
       if (!a.is_object() || !a.contains("ref") || !a["ref"].is_string()) return false;
-      SceneObject* o = Lookup(ids, prefix, a["ref"].get<std::string>());
+      SceneObject* o = LookupId(ids, prefix, a["ref"].get<std::string>());
       if (!o) return false;
       if (m.argKind == ValueKind::ObjectRef) return out = Ref<SceneObject>(o), true;
       const std::string type = a.contains("component") && a["component"].is_string() ? a["component"].get<std::string>() : "";
@@ -498,7 +498,7 @@ void SceneBuild::Finish() {
     if (!ids_.count(alias) && b.built[static_cast<size_t>(index)]) ids_[alias] = b.built[static_cast<size_t>(index)];
 
   for (const PendingRef& r : b.refs) {
-    SceneObject* o = Lookup(ids_, r.prefix, r.id);
+    SceneObject* o = LookupId(ids_, r.prefix, r.id);
     if (!o) {
       errors_.push_back({r.file, r.pointer, fmt::format("no object with id \"{}\"", r.id)});
       continue;
@@ -537,7 +537,7 @@ void SceneBuild::Finish() {
       }
     const std::string target = j["target"].get<std::string>();
     const std::string method = j["method"].get<std::string>();
-    SceneObject* o = Lookup(ids_, pc.prefix, target);
+    SceneObject* o = LookupId(ids_, pc.prefix, target);
     if (!o) {
       error("target", fmt::format("no object with id \"{}\"", target));
       continue;

@@ -79,6 +79,11 @@ Json SaveValue(const TypeDesc& type, const void* address,
                const std::function<std::string(const Handled*)>& idOf,
                const ContentLibrary& lib);
 
+// The object an id names from a node in the namespace `prefix` ("t3/" inside
+// instance t3): the innermost namespace first, then outward to the scene's.
+SceneObject* LookupId(const std::map<std::string, SceneObject*>& ids, const std::string& prefix,
+                      const std::string& id);
+
 // "got "high"" / "got 12" / "got a list": the tail of an error message.
 std::string Got(const Json& j);
 std::string PointerJoin(const std::string& base, const std::string& key);

@@ -1,0 +1,60 @@
+// Scene files opened for the level-editor commands: built but never woken,
+// and written back with only what the commands changed.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/content_library.h"
+
+namespace sky {
+
+class World;
+
+// A scene file loaded for editing. Its objects live in the world's active
+// scene but are never woken, enabled or begun: commands see the authored
+// state. The state right after loading is kept, so that writing back
+// touches only the values, objects and parents that changed, and an
+// unchanged canonical file is rewritten byte for byte.
+//
+// The canonical format is the document's own key order, two-space
+// indentation, one array element a line, and a final newline.
+class SceneWriter {
+ public:
+  // Loads `path` with the templates and layers of the world's content
+  // directory. nullptr, with the loader's errors, when it does not load.
+  static std::unique_ptr<SceneWriter> Open(World& world, const std::string& path,
+                                           std::vector<ContentError>& errors);
+  ~SceneWriter();
+  SceneWriter(const SceneWriter&) = delete;
+  SceneWriter& operator=(const SceneWriter&) = delete;
+
+  const std::string& Path() const;
+  // Every object of the file by full id ("t3/childId" inside an instance).
+  const std::map<std::string, SceneObject*>& Ids() const;
+  // The live objects, depth first in hierarchy order.
+  std::vector<SceneObject*> Objects() const;
+
+  // Whether a command has removed this object (itself or an ancestor) or
+  // this component.
+  static bool Removed(const SceneObject& object);
+  static bool Removed(const Component& component);
+
+  // The edited document as text in the canonical format; false, with an
+  // error for each change the file cannot hold (restructuring a template
+  // instance, a reference to an object without an id).
+  bool Render(std::string& text, std::vector<ContentError>& errors) const;
+  // Renders, checks that the result loads, and replaces the file through a
+  // temporary file and a rename. On any error the file is left as it was.
+  bool Save(std::vector<ContentError>& errors) const;
+
+  struct State;
+
+ private:
+  explicit SceneWriter(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace sky

@@ -1,0 +1,47 @@
+// The two analytics services: level progress and design events. Each report
+// becomes one JSON line in analytics.ndjson in the save directory.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sky::analytics {
+
+// Level-progress service.
+void GameStart();
+void LevelStart(int level, int attempt);
+void LevelComplete(int level, int attempt);
+void LevelFail(int level, int attempt);
+// Design-event service: one named event.
+void DesignEvent(std::string_view name);
+
+// Appends reports to this file from now on ("" stops writing). A file that
+// cannot be written gives one warning; the game goes on.
+void OpenFile(const std::string& path);
+
+struct Report {
+  std::string service;  // "level" or "design"
+  std::string event;    // "GameStart", "LevelStart", ... or the design name
+  int level = 0;
+  int attempt = 0;
+  bool hasLevel = false;
+};
+
+// Captures every report while it lives (for tests).
+class Recorder {
+ public:
+  Recorder();
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+  const std::vector<Report>& Reports() const { return reports_; }
+
+ private:
+  friend void Send(Report report);
+  std::vector<Report> reports_;
+};
+
+void Send(Report report);
+
+}  // namespace sky::analytics
