@@ -54,6 +54,13 @@ int Main(int argc, char** argv) {
   app.add_option("--keys", run.keysFile, "Scripted key presses, one a line: FRAME KEY")
       ->type_name("FILE")
       ->check(CLI::ExistingFile);
+  app.add_flag("--autoplay{all}", run.autoplay,
+               "The bot presses the controls and taps; --autoplay=controls: only the controls")
+      ->check(CLI::IsMember({"all", "controls"}));
+  int rounds = 0;
+  auto* roundsOpt = app.add_option("--rounds", rounds, "Quit after N rounds have been left")
+                        ->type_name("N")
+                        ->check(CLI::PositiveNumber);
   app.add_option("--record", run.recordFile, "Write this run's presses to FILE")->type_name("FILE");
 
   CheckOptions check;
@@ -97,6 +104,7 @@ int Main(int argc, char** argv) {
   if (*framesOpt) run.frames = frames;
   if (*secondsOpt) run.seconds = seconds;
   if (*sceneOpt) run.scene = scene;
+  if (*roundsOpt) run.rounds = rounds;
   if (run.saveDir.empty()) run.saveDir = DefaultSaveDir();
 
   if (*checkCmd) return RunCheck(run, check);

@@ -23,6 +23,9 @@ struct RunOptions {
   std::string recordFile;
   int memoryMB = 0;
   LogLevel logLevel = LogLevel::Info;
+  // "" (off), "all" (controls and gameplay taps) or "controls".
+  std::string autoplay;
+  std::optional<int> rounds;
 };
 
 struct CheckOptions {

@@ -2,11 +2,16 @@
 // the run's limit or the game's own quit, then write what was asked for.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "app/autoplay.h"
 #include "app/options.h"
+#include "app/round_report.h"
+#include "platform/analytics.h"
 #include "platform/device.h"
 #include "platform/log.h"
+#include "platform/store.h"
 #include "platform/world.h"
 
 namespace sky::app {
@@ -70,6 +75,16 @@ bool PrepareSaveDir(const std::string& dir) {
   return true;
 }
 
+struct StoreSession {
+  explicit StoreSession(const std::string& dir) {
+    store::Open(dir);
+    store::InstallSignalFlush();
+  }
+  ~StoreSession() { store::Close(); }
+  StoreSession(const StoreSession&) = delete;
+  StoreSession& operator=(const StoreSession&) = delete;
+};
+
 }  // namespace
 
 std::string DefaultSaveDir() {
@@ -87,8 +102,15 @@ int RunGame(const RunOptions& o) {
   WorldOptions wo;
   wo.contentDir = o.contentDir;
   wo.seed = o.seed;
+  // Declared before the world, so the store is flushed and closed after the
+  // world's teardown, whatever path leaves this function.
+  StoreSession session(o.saveDir);
   World world(wo);
   if (!LoadScripts(o, world.GetInput())) return 2;
+  analytics::OpenFile(o.saveDir + "/analytics.ndjson");
+  RoundReport rounds(world, o.rounds);
+  std::optional<Autoplay> bot;
+  if (!o.autoplay.empty()) bot.emplace(world);
 
   const int sceneCount = world.SceneCount();
   if (sceneCount == 0) {
@@ -109,7 +131,8 @@ int RunGame(const RunOptions& o) {
   for (int64_t frame = 0;; ++frame) {
     if (o.frames && frame >= *o.frames) break;
     if (o.seconds && world.GetClock().realNow >= *o.seconds - 1e-9) break;
-    if (world.QuitRequested()) break;
+    if (world.QuitRequested() || store::SignalReceived()) break;
+    if (bot) bot->BeforeFrame();
     world.Frame(kHeadlessFrame);
   }
 

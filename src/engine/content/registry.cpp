@@ -77,39 +77,41 @@ const ComponentType* FindTypeById(const std::type_info& id) { return registry::F
 // ---------------------------------------------------------------- options
 
 namespace {
-float NumberAt(const FieldDesc& f, const void* p) {
-  return f.type->kind == ValueKind::Int ? static_cast<float>(*static_cast<const int*>(p))
+// Checks capture the field's type, not the field: the schema's field list
+// may still grow (and move) while a type describes itself.
+float NumberAt(const TypeDesc* type, const void* p) {
+  return type->kind == ValueKind::Int ? static_cast<float>(*static_cast<const int*>(p))
                                         : *static_cast<const float*>(p);
 }
 }  // namespace
 
 FieldOptions& FieldOptions::Positive() {
-  const FieldDesc* f = field_;
+  const TypeDesc* f = field_->type;
   return Check([f](const void* p) -> std::string {
-    return NumberAt(*f, p) > 0.0f ? "" : "expected a number greater than 0";
+    return NumberAt(f, p) > 0.0f ? "" : "expected a number greater than 0";
   });
 }
 
 FieldOptions& FieldOptions::NonNegative() {
-  const FieldDesc* f = field_;
+  const TypeDesc* f = field_->type;
   return Check([f](const void* p) -> std::string {
-    return NumberAt(*f, p) >= 0.0f ? "" : "expected a number of 0 or more";
+    return NumberAt(f, p) >= 0.0f ? "" : "expected a number of 0 or more";
   });
 }
 
 FieldOptions& FieldOptions::Range(float min, float max) {
-  const FieldDesc* f = field_;
+  const TypeDesc* f = field_->type;
   return Check([f, min, max](const void* p) -> std::string {
-    const float v = NumberAt(*f, p);
+    const float v = NumberAt(f, p);
     if (v >= min && v <= max) return "";
     return fmt::format("expected a number from {} to {}", FormatNumber(min), FormatNumber(max));
   });
 }
 
 FieldOptions& FieldOptions::MinCount(size_t n) {
-  const FieldDesc* f = field_;
+  const TypeDesc* f = field_->type;
   return Check([f, n](const void* p) -> std::string {
-    if (f->type->listSize(p) >= n) return "";
+    if (f->listSize(p) >= n) return "";
     return fmt::format("expected a list of at least {} entr{}", n, n == 1 ? "y" : "ies");
   });
 }

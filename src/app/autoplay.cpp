@@ -1,0 +1,48 @@
+// The autoplay bot's control presses.
+#include "app/autoplay.h"
+
+#include <string_view>
+
+#include "platform/schema.h"
+#include "platform/ui.h"
+
+namespace sky::app {
+namespace {
+
+// Whether the button's wired calls start a round or leave one.
+bool IsRoundControl(const UIButton& button) {
+  for (const WiredCall& call : button.OnClick.Wired()) {
+    if (!call.method) continue;
+    const std::string_view name = call.method->name;
+    if (name == "StartRound" || name == "Next") return true;
+  }
+  return false;
+}
+
+uint64_t KeyOf(const UIButton& b) {
+  return (static_cast<uint64_t>(b.HandleIndex()) << 32) | b.HandleGeneration();
+}
+
+}  // namespace
+
+void Autoplay::BeforeFrame() {
+  const double now = world_.GetClock().realNow;
+  std::map<uint64_t, double> stillReady;
+  bool pressed = false;
+  for (const UIButtonView& view : ui::VisibleButtons()) {
+    const UIButton* button = view.button.Get();
+    if (!button || !view.finishedShowing || !view.reachable || !IsRoundControl(*button)) continue;
+    const uint64_t key = KeyOf(*button);
+    auto it = readySince_.find(key);
+    const double since = it == readySince_.end() ? now : it->second;
+    if (!pressed && now - since >= kPressDelay - 1e-9) {
+      world_.GetInput().QueuePress(view.centre);
+      pressed = true;
+      continue;  // pressed: it waits afresh if it stays on screen
+    }
+    stillReady[key] = since;
+  }
+  readySince_ = std::move(stillReady);
+}
+
+}  // namespace sky::app

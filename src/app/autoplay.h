@@ -1,0 +1,27 @@
+// The autoplay bot: presses the start and next controls through the same
+// press path a player's finger takes.
+#pragma once
+
+#include <map>
+
+#include "platform/world.h"
+
+namespace sky::app {
+
+class Autoplay {
+ public:
+  // Unscaled seconds a control must have finished showing before the bot
+  // presses it, so runs are reproducible.
+  static constexpr double kPressDelay = 0.5;
+
+  explicit Autoplay(World& world) : world_(world) {}
+  // Looks at the controls on screen and queues a press for the coming
+  // frame when one has waited long enough.
+  void BeforeFrame();
+
+ private:
+  World& world_;
+  std::map<uint64_t, double> readySince_;  // button handle -> real time
+};
+
+}  // namespace sky::app

@@ -1,0 +1,28 @@
+// The round_end line, printed when a round is left through the next control.
+#include "app/round_report.h"
+
+#include <fmt/format.h>
+
+#include "flow/round_manager.h"
+#include "platform/time.h"
+
+namespace sky::app {
+
+RoundReport::RoundReport(World& world, std::optional<int> roundLimit, std::FILE* out)
+    : world_(world), limit_(roundLimit), out_(out) {
+  RoundManager::roundLeftObserver = [this](const RoundManager& round) {
+    const RoundManager::Summary& s = round.GetSummary();
+    // A round can end before its start control was pressed.
+    const double seconds = s.started ? s.endTime - s.startTime : 0.0;
+    fmt::print(out_, R"({{"event":"round_end","scene":{},"level":{},"won":{},"attempt":{},"game_seconds":{:.1f}}})"
+                     "\n",
+               s.scene, s.level, s.won ? "true" : "false", s.attempt, seconds);
+    std::fflush(out_);
+    ++rounds_;
+    if (limit_ && rounds_ >= *limit_) world_.RequestQuit();
+  };
+}
+
+RoundReport::~RoundReport() { RoundManager::roundLeftObserver = nullptr; }
+
+}  // namespace sky::app

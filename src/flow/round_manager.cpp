@@ -1,0 +1,101 @@
+// The round's start, its single end, the end screen and leaving the level.
+#include "flow/round_manager.h"
+
+#include "flow/analytics_manager.h"
+#include "flow/level_manager.h"
+#include "flow/player_pref_keys.h"
+#include "hud/game_settings_manager.h"
+#include "platform/store.h"
+#include "platform/time.h"
+#include "platform/world.h"
+
+namespace sky {
+
+SKY_COMPONENT(RoundManager)
+
+using K = PlayerPrefKeys;
+
+void RoundManager::Describe(Schema<RoundManager>& s) {
+  s.Field("roundStartScreen_UIEG", &RoundManager::roundStartScreen_UIEG);
+  s.Field("uiDelay", &RoundManager::uiDelay).NonNegative();
+  s.Field("roundEndScreenUIEG", &RoundManager::roundEndScreenUIEG);
+  s.Field("highScoreUIE", &RoundManager::highScoreUIE);
+  s.Field("collectedCashText", &RoundManager::collectedCashText);
+  s.Method("StartRound", &RoundManager::StartRound);
+  s.Method("EndRound", &RoundManager::EndRound);
+  s.Method("ShowRoundUI", &RoundManager::ShowRoundUI);
+  s.Method("Next", &RoundManager::Next);
+  s.Method("RecordBroken", &RoundManager::RecordBroken);
+}
+
+void RoundManager::OnWake() { Instance = this; }
+
+void RoundManager::OnBegin() {
+  if (UIElementGroup* start = roundStartScreen_UIEG.Get()) start->Show();
+}
+
+void RoundManager::StartRound() {
+  // The start control can be pressed again while its screen fades out.
+  if (startPressed_) return;
+  startPressed_ = true;
+  summary_.started = true;
+  summary_.startTime = clock::Now();
+  if (GameSettingsManager* settings = GameSettingsManager::Instance.Get()) settings->SetHeader(false, false);
+  if (UIElementGroup* start = roundStartScreen_UIEG.Get()) start->Hide();
+  OnRoundStart.Raise();
+}
+
+void RoundManager::EndRound(bool won) {
+  if (roundEnded) return;
+  roundEnded = true;
+  roundWon = won;
+  After(uiDelay, [this] { ShowRoundUI(); });
+
+  const Scene* scene = World::Current().ActiveScene();
+  summary_.scene = scene ? scene->BuildIndex() : -1;
+  summary_.level = store::GetInt(K::CurrentLevel, 1);
+  summary_.attempt = store::GetInt(K::AttemptNumber, 1);
+  summary_.won = won;
+  summary_.endTime = clock::Now();
+  if (AnalyticsManager* analytics = AnalyticsManager::Instance.Get()) analytics->OnLevelEnd(won);
+
+  store::SetInt(K::AttemptNumber, won ? 1 : store::GetInt(K::AttemptNumber, 1) + 1);
+  store::Flush();
+}
+
+void RoundManager::ShowRoundUI() {
+  if (GameSettingsManager* settings = GameSettingsManager::Instance.Get()) settings->SetHeader(true, false);
+  OnRoundEnd.Raise(roundWon);
+  if (UIElementGroup* end = roundEndScreenUIEG.Get()) end->Show();
+}
+
+void RoundManager::Next() {
+  // A second press while the end screen fades would load the level twice.
+  if (nextPressed_) return;
+  nextPressed_ = true;
+  if (roundLeftObserver) roundLeftObserver(*this);
+  LevelManager* levels = LevelManager::Instance.Get();
+  if (!roundWon) {
+    if (levels) levels->OnLevelEnd.Raise(false);
+    return;
+  }
+  store::SetFloat(K::currentMaxScore, 0.0f);
+  if (!levels) return;
+  if (levels->IsTutorialLevel()) {
+    levels->FinishedTutorialLevel();
+  } else {
+    levels->OnLevelEnd.Raise(true);
+  }
+}
+
+void RoundManager::RecordBroken() {
+  summary_.newBest = true;
+  if (UIElement* badge = highScoreUIE.Get()) badge->Show();
+}
+
+void RoundManager::OnDisabled() {
+  OnRoundStart.RemoveAllListeners();
+  OnRoundEnd.RemoveAllListeners();
+}
+
+}  // namespace sky

@@ -1,0 +1,64 @@
+// One round of a level: the start screen, the single end of the round, the
+// attempt counter, the delayed end screen and leaving the level.
+#pragma once
+
+#include <functional>
+
+#include "platform/events.h"
+#include "platform/ref.h"
+#include "platform/schema.h"
+#include "platform/ui.h"
+#include "platform/ui_elements.h"
+
+namespace sky {
+
+class RoundManager : public Component {
+ public:
+  static inline Ref<RoundManager> Instance;
+
+  Ref<UIElementGroup> roundStartScreen_UIEG;
+  float uiDelay = 1.25f;
+  Ref<UIElementGroup> roundEndScreenUIEG;
+  Ref<UIElement> highScoreUIE;
+  Ref<UIText> collectedCashText;
+  Event<> OnRoundStart;
+  Event<bool> OnRoundEnd;
+  bool roundWon = false;
+  bool roundEnded = false;
+
+  void StartRound();
+  void EndRound(bool won);
+  bool RoundEnded() const { return roundEnded; }
+  void ShowRoundUI();
+  void Next();
+  void RecordBroken();
+
+  // What the round reported, for the program's round summary.
+  struct Summary {
+    int scene = -1;
+    int level = 0;
+    int attempt = 0;
+    bool won = false;
+    double startTime = 0.0;  // scaled time of the start control
+    double endTime = 0.0;    // scaled time of the end of the round
+    bool started = false;
+    bool newBest = false;
+  };
+  const Summary& GetSummary() const { return summary_; }
+  // Called when a round is left through the next control (the program
+  // prints its round line from here).
+  static inline std::function<void(const RoundManager&)> roundLeftObserver;
+
+  void OnWake() override;
+  void OnBegin() override;
+  void OnDisabled() override;
+
+  static void Describe(Schema<RoundManager>& s);
+
+ private:
+  Summary summary_;
+  bool startPressed_ = false;
+  bool nextPressed_ = false;
+};
+
+}  // namespace sky
