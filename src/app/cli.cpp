@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <cstdio>
+
 #include "app/options.h"
 
 namespace sky::app {
@@ -23,6 +25,29 @@ void AddCommonFlags(CLI::App& app, RunOptions& o, std::string& logLevel) {
       ->check(CLI::IsMember({"debug", "info", "warning", "error", "off"}));
 }
 
+// "540x960" -> width and height, both from 1 to 16384.
+std::string ParseSize(const std::string& text, RunOptions& o) {
+  int w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 1 ||
+      h < 1 || w > 16384 || h > 16384)
+    return fmt::format("--size: expected WIDTHxHEIGHT such as 540x960, got \"{}\"", text);
+  o.width = w;
+  o.height = h;
+  return {};
+}
+
+// "X,Y,W,H" in pixels from the bottom left of the screen.
+std::string ParseSafeArea(const std::string& text, RunOptions& o) {
+  float v[4] = {};
+  char extra = 0;
+  if (std::sscanf(text.c_str(), "%f,%f,%f,%f%c", &v[0], &v[1], &v[2], &v[3], &extra) != 4 || v[0] < 0 ||
+      v[1] < 0 || v[2] <= 0 || v[3] <= 0)
+    return fmt::format("--safe-area: expected X,Y,W,H in pixels (W and H above 0), got \"{}\"", text);
+  o.safeArea = glm::vec4(v[0], v[1], v[2], v[3]);
+  return {};
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -38,6 +63,13 @@ int Main(int argc, char** argv) {
   int64_t frames = 0;
   double seconds = 0.0;
   int scene = 0;
+  std::string size, safeArea;
+  app.add_option("--size", size, "Window size in pixels (default 540x960)")->type_name("WxH");
+  app.add_option("--safe-area", safeArea, "Pretend only this part of the screen is safe (a notch)")
+      ->type_name("X,Y,W,H");
+  app.add_flag("--mute", run.mute, "No sound or music");
+  app.add_option("--screenshot", run.screenshotFile, "Save the last frame as PNG (with --frames)")
+      ->type_name("FILE");
   app.add_flag("--headless", run.headless, "No window and no rendering: simulation only");
   auto* framesOpt = app.add_option("--frames", frames, "Quit after N frames")
                         ->type_name("N")
@@ -101,6 +133,16 @@ int Main(int argc, char** argv) {
   }
 
   ParseLogLevel(logLevel, run.logLevel);
+  for (const std::string& problem :
+       {size.empty() ? std::string() : ParseSize(size, run), safeArea.empty() ? std::string() : ParseSafeArea(safeArea, run)}) {
+    if (problem.empty()) continue;
+    fmt::print(stderr, "{}\nRun with --help for more information.\n", problem);
+    return 2;
+  }
+  if (!run.screenshotFile.empty() && run.headless) {
+    fmt::print(stderr, "--screenshot needs the renderer, which --headless turns off\n");
+    return 2;
+  }
   if (*framesOpt) run.frames = frames;
   if (*secondsOpt) run.seconds = seconds;
   if (*sceneOpt) run.scene = scene;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec4.hpp>
+
 #include "platform/log.h"
 
 namespace sky::app {
@@ -26,6 +28,11 @@ struct RunOptions {
   // "" (off), "all" (controls and gameplay taps) or "controls".
   std::string autoplay;
   std::optional<int> rounds;
+  int width = 540;  // window or offscreen size in pixels
+  int height = 960;
+  std::optional<glm::vec4> safeArea;  // x, y, w, h in pixels from the bottom left
+  bool mute = false;
+  std::string screenshotFile;
 };
 
 struct CheckOptions {

@@ -97,6 +97,8 @@ int RunGame(const RunOptions& o) {
   log::SetLevel(o.logLevel);
   if (!PrepareSaveDir(o.saveDir)) return 1;
   if (o.memoryMB > 0) device::OverrideSystemMemoryMB(o.memoryMB);
+  device::SetScreenSize(o.width, o.height);
+  if (o.safeArea) device::SetSafeArea(*o.safeArea);
   if (!o.headless) log::Warning("This build has no window yet; running without one");
 
   WorldOptions wo;
