@@ -1,5 +1,4 @@
-// FollowTarget: copies a target's position and, optionally, its rotation or
-// chosen Euler angles, at a chosen point of the frame.
+// FollowTarget: copies a target's position and rotation at a chosen point.
 #pragma once
 
 #include "platform/ref.h"

@@ -1,5 +1,4 @@
-// EaseTest: a development aid that replays an easing curve on its own
-// scale whenever the space key goes down.
+// EaseTest: replays an easing curve on its own scale when space goes down.
 #pragma once
 
 #include "hud/easing.h"

@@ -22,9 +22,10 @@ void AnimatorEventTrigger::OnBegin() {
     // A repeated id is an authoring mistake; the first record keeps the id
     // and the later ones can still be fired by position.
     if (!added) {
-      log::Error("AnimatorEventTrigger on \"{}\": events {} and {} share the id \"{}\"; "
-                 "the id fires event {}",
-                 Object().name, it->second, i, events[i].id, it->second);
+      log::Error(
+          "AnimatorEventTrigger on \"{}\": events {} and {} share the id \"{}\"; "
+          "the id fires event {}",
+          Object().name, it->second, i, events[i].id, it->second);
     }
   }
 }

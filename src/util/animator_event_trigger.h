@@ -1,5 +1,4 @@
-// AnimatorEventTrigger: turns animation events, by position or by id, into
-// authored events.
+// AnimatorEventTrigger: animation events, by position or id, to authored events.
 #pragma once
 
 #include <cstddef>

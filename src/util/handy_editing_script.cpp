@@ -39,8 +39,10 @@ void HandyEditingScript::ForEachListed(const char* command, Fn fn) {
     if (o && !o->IsDestroyQueued()) {
       fn(*o);
     } else {
-      log::Warning("HandyEditingScript.{} on \"{}\": applicableTransforms[{}] is empty or already deleted; skipped",
-                   command, Object().name, i);
+      log::Warning(
+          "HandyEditingScript.{} on \"{}\": applicableTransforms[{}] is empty or already deleted; "
+          "skipped",
+          command, Object().name, i);
     }
   }
 }
@@ -57,11 +59,13 @@ void HandyEditingScript::ResetTransforms() {
 void HandyEditingScript::ParentTransformsToTarget() {
   SceneObject* target = targetGO.Get();
   if (!target) {
-    log::Error("HandyEditingScript.ParentTransformsToTarget on \"{}\": targetGO is not set", Object().name);
+    log::Error("HandyEditingScript.ParentTransformsToTarget on \"{}\": targetGO is not set",
+               Object().name);
     return;
   }
   // SceneObject::SetParent refuses a cycle with an error line of its own.
-  ForEachListed("ParentTransformsToTarget", [target](SceneObject& o) { o.SetParent(target, true); });
+  ForEachListed("ParentTransformsToTarget",
+                [target](SceneObject& o) { o.SetParent(target, true); });
 }
 
 void HandyEditingScript::UnparentChildren() {

@@ -1,5 +1,4 @@
-// HandyEditingScript: level-editor commands that reset, re-parent, unparent
-// and delete a list of objects in bulk.
+// HandyEditingScript: bulk reset, re-parent, unparent and delete commands.
 #pragma once
 
 #include <vector>

@@ -1,5 +1,4 @@
-// MultiEventTrigger: partial events fired by index, each at most once, and
-// a main event raised once all of them have fired.
+// MultiEventTrigger: once-only partial events that complete a main event.
 #pragma once
 
 #include <vector>

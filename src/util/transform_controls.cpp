@@ -14,11 +14,12 @@ void TransformControls::Describe(Schema<TransformControls>& s) {
   s.Method("SetPositionAndRotationToTarget", &TransformControls::SetPositionAndRotationToTarget);
 }
 
-bool TransformControls::Reparent(const Ref<SceneObject>& parent) {
+bool TransformControls::Reparent(const Ref<SceneObject>& parent, const char* operation) {
   // An unset reference means the scene root; one whose object is gone is a
   // mistake, not a request to unparent.
   if (parent.index != 0 && !parent) {
-    log::Error("TransformControls.SetParent on \"{}\": the new parent was destroyed", Object().name);
+    log::Error("TransformControls.{} on \"{}\": the new parent was destroyed", operation,
+               Object().name);
     return false;
   }
   // SceneObject::SetParent refuses a cycle with an error line of its own.
@@ -28,14 +29,16 @@ bool TransformControls::Reparent(const Ref<SceneObject>& parent) {
 SceneObject* TransformControls::TargetOrError(const Ref<SceneObject>& target,
                                               const char* operation) const {
   SceneObject* t = target.Get();
-  if (!t) log::Error("TransformControls.{} on \"{}\": the target is empty or destroyed", operation, Object().name);
+  if (!t)
+    log::Error("TransformControls.{} on \"{}\": the target is empty or destroyed", operation,
+               Object().name);
   return t;
 }
 
-void TransformControls::SetParent(Ref<SceneObject> parent) { Reparent(parent); }
+void TransformControls::SetParent(Ref<SceneObject> parent) { Reparent(parent, "SetParent"); }
 
 void TransformControls::SetParentAndResetTransform(Ref<SceneObject> parent) {
-  if (!Reparent(parent)) return;
+  if (!Reparent(parent, "SetParentAndResetTransform")) return;
   Transform& t = GetTransform();
   t.SetLocalPosition(glm::vec3(0.0f));
   t.SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));

@@ -1,5 +1,4 @@
-// TransformControls: re-parenting and snapping of its own transform, as
-// targets of events wired in the level data.
+// TransformControls: re-parenting and snapping as targets of wired events.
 #pragma once
 
 #include "platform/ref.h"
@@ -13,8 +12,8 @@ class TransformControls : public Component {
   static void Describe(Schema<TransformControls>& s);
 
   // Moves this object under `parent` (an unset reference: to the scene
-  // root; a destroyed one is refused), keeping its world position, rotation and scale. A parent that is
-  // this object or one of its descendants is refused with an error line.
+  // root; a destroyed one is refused), keeping its world position, rotation and scale. A parent
+  // that is this object or one of its descendants is refused with an error line.
   void SetParent(Ref<SceneObject> parent);
   // SetParent, then local position (0, 0, 0) and local rotation identity;
   // the local scale keeps the value the re-parenting gave it.
@@ -23,7 +22,7 @@ class TransformControls : public Component {
   void SetPositionAndRotationToTarget(Ref<SceneObject> target);
 
  private:
-  bool Reparent(const Ref<SceneObject>& parent);
+  bool Reparent(const Ref<SceneObject>& parent, const char* operation);
   SceneObject* TargetOrError(const Ref<SceneObject>& target, const char* operation) const;
 };
 

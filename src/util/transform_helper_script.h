@@ -1,10 +1,8 @@
-// TransformHelperScript: level-editor commands that give a list of objects
-// random uniform scales and random rotations.
+// TransformHelperScript: commands for random uniform scales and rotations.
 #pragma once
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
-
 #include <vector>
 
 #include "platform/ref.h"

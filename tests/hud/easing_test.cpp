@@ -1,5 +1,4 @@
-// Easing curves: the values of every curve, the content checks on their
-// parameters, and the EaseTest preview.
+// Easing curves: their values, the checks on their parameters, EaseTest.
 #include "hud/easing.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +46,9 @@ TEST(EaseValue, MatchesTheEquations) {
       {EaseCurve::EaseInOut, 0.75f, 0.9375f, 0.0f, 3},
       {EaseCurve::EaseOutBounce, 0.5f, 0.765625f, 1e-6f},
       {EaseCurve::EaseOutBounce, justUnder, 1.0f, 1e-5f},
-      {EaseCurve::EaseOutBounce, 0.8f, 7.5625f * (0.8f - 9.0f / 11.0f) * (0.8f - 9.0f / 11.0f) + 0.9375f, 1e-6f},
-      {EaseCurve::EaseOutBounce, 0.95f, 7.5625f * (0.95f - 21.0f / 22.0f) * (0.95f - 21.0f / 22.0f) + 0.984375f, 1e-6f},
+      {EaseCurve::EaseOutBounce, 0.6f, 0.7725f, 1e-6f},
+      {EaseCurve::EaseOutBounce, 0.8f, 0.94f, 1e-6f},
+      {EaseCurve::EaseOutBounce, 0.95f, 0.98453125f, 1e-6f},
       {EaseCurve::EaseInBounce, 0.5f, 0.234375f, 1e-6f},
       {EaseCurve::EaseInOutBounce, 0.25f, 0.1171875f, 1e-6f},
       {EaseCurve::EaseInOutBounce, 0.75f, 0.8828125f, 1e-6f},
@@ -59,21 +59,22 @@ TEST(EaseValue, MatchesTheEquations) {
       {EaseCurve::EaseInOutElastic, 0.25f, 0.015625f, 1e-6f},
       {EaseCurve::EaseInOutElastic, 0.75f, 0.984375f, 1e-6f},
       // A different elasticity changes the period: p = 0.7, s = 0.175.
-      {EaseCurve::EaseOutElastic, 0.3f,
-       std::exp2(-3.0f) * std::sin((0.3f - 0.175f) * (2.0f * 3.14159265f) / 0.7f) + 1.0f, 1e-5f, 2, 0.3f},
+      {EaseCurve::EaseOutElastic, 0.3f, 1.112621f, 1e-5f, 2, 0.3f},
       // Codes beyond the table stand still.
       {static_cast<EaseCurve>(11), 0.5f, 0.0f, 0.0f},
       {static_cast<EaseCurve>(-1), 0.5f, 0.0f, 0.0f},
   };
   for (const EaseCase& c : cases) {
     const float v = EaseValue(c.t, c.kind, With(c));
-    SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind) << " t " << c.t);
+    SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << " t " << c.t);
     if (c.tolerance == 0.0f) {
       EXPECT_EQ(v, c.expected);
     } else {
       EXPECT_NEAR(v, c.expected, c.tolerance);
     }
   }
+  // The first bounce lands just short of 1, never above it.
+  EXPECT_LT(EaseValue(justUnder, EaseCurve::EaseOutBounce, EaseParameters{}), 1.0f);
 }
 
 TEST(EaseValue, StartsAtZeroAndElasticCurvesHitTheEndsExactly) {
@@ -82,7 +83,8 @@ TEST(EaseValue, StartsAtZeroAndElasticCurvesHitTheEndsExactly) {
     SCOPED_TRACE(code);
     EXPECT_NEAR(EaseValue(0.0f, static_cast<EaseCurve>(code), p), 0.0f, 1e-6f);
   }
-  for (EaseCurve kind : {EaseCurve::EaseInElastic, EaseCurve::EaseOutElastic, EaseCurve::EaseInOutElastic}) {
+  for (EaseCurve kind :
+       {EaseCurve::EaseInElastic, EaseCurve::EaseOutElastic, EaseCurve::EaseInOutElastic}) {
     EXPECT_EQ(EaseValue(0.0f, kind, p), 0.0f);
     EXPECT_EQ(EaseValue(1.0f, kind, p), 1.0f);
   }
@@ -100,7 +102,8 @@ TEST(EaseValue, CustomUsesTheAuthoredCurve) {
 
 std::string SceneWithEasing(const std::string& motionType) {
   return R"({"objects": [{"id": "e", "components": [{"type": "EaseTest", "duration": 0.5,
-            "motionType": )" + motionType + "}]}]}";
+            "motionType": )" +
+         motionType + "}]}]}";
 }
 
 TEST(EasingContent, ReadsCurvesByNameOrCode) {
@@ -116,7 +119,8 @@ TEST(EasingContent, ReadsCurvesByNameOrCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    World world(WorldOptions{sky::testing::WriteFixtureContent("easing_ok", SceneWithEasing(c.json))});
+    test_support::FixtureContent content("easing_ok", SceneWithEasing(c.json));
+    World world(WorldOptions{content.dir});
     std::string error;
     ASSERT_TRUE(world.LoadSceneNow(0, &error)) << error;
     auto* ease = world.FindInScenes<EaseTest>();
@@ -134,14 +138,15 @@ TEST(EasingContent, RejectsParametersThatDivideByZero) {
     std::string value;
   };
   const std::vector<Case> cases = {
-      {"easeInElasticity", "1"},   {"easeOutElasticity", "1.5"}, {"easeInOutElasticity", "1"},
-      {"easeInPower", "0"},        {"easeOutPower", "-2"},       {"easeInOutPower", "0"},
+      {"easeInElasticity", "1"}, {"easeOutElasticity", "1.5"}, {"easeInOutElasticity", "1"},
+      {"easeInPower", "0"},      {"easeOutPower", "-2"},       {"easeInOutPower", "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
-    const std::string json =
-        R"({"MotionType": "Linear", "easingEquationsParameters": {")" + c.field + "\": " + c.value + "}}";
-    World world(WorldOptions{sky::testing::WriteFixtureContent("easing_bad", SceneWithEasing(json))});
+    const std::string json = R"({"MotionType": "Linear", "easingEquationsParameters": {")" +
+                             c.field + "\": " + c.value + "}}";
+    test_support::FixtureContent content("easing_bad", SceneWithEasing(json));
+    World world(WorldOptions{content.dir});
     log::Recorder recorder;
     std::string error;
     EXPECT_FALSE(world.LoadSceneNow(0, &error));
