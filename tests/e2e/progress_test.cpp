@@ -71,3 +71,22 @@ TEST(ProgressTest, PrefsCommandFormats) {
 
 }  // namespace
 }  // namespace sky::test
+
+namespace sky::test {
+namespace {
+
+TEST(ProgressTest, InterruptFlushesTheStoreAndExitsCleanly) {
+  const std::string save = test_support::FreshSaveDir("interrupt");
+  // The settings panel writes its switch when it wakes, without a flush of
+  // its own: only the quit flush can have saved it.
+  const auto run = test_support::RunProgram(fmt::format(
+      "--headless --save-dir {0} & pid=$!; "
+      "for i in $(seq 100); do [ -f {0}/skyhoop.log ] && [ -s {0}/skyhoop.log ] && break; sleep 0.1; done; "
+      "sleep 0.3; kill -INT $pid; wait $pid",
+      save));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(test_support::RunProgram(fmt::format("prefs get VIBRATION_STATE --save-dir {}", save)).out, "1\n");
+}
+
+}  // namespace
+}  // namespace sky::test
