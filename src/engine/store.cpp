@@ -29,6 +29,9 @@ struct State {
   std::map<std::string, Value, std::less<>> values;
   std::set<std::string, std::less<>> dirty;
   bool cleared = false;  // a Clear since the last flush
+  // Prepared once per open file: preparing is most of a small flush's cost.
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* remove = nullptr;
 };
 
 State& S() {
@@ -174,23 +177,16 @@ bool Flush() {
   if (s.dirty.empty() && !s.cleared) return true;
   bool ok = Exec(s.db, "BEGIN IMMEDIATE");
   if (ok && s.cleared) ok = Exec(s.db, "DELETE FROM prefs");
-  sqlite3_stmt* upsert = nullptr;
-  sqlite3_stmt* remove = nullptr;
-  ok = ok && sqlite3_prepare_v2(s.db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?, ?, ?)", -1,
-                                &upsert, nullptr) == SQLITE_OK;
-  ok = ok && sqlite3_prepare_v2(s.db, "DELETE FROM prefs WHERE key = ?", -1, &remove, nullptr) == SQLITE_OK;
   for (auto it = s.dirty.begin(); ok && it != s.dirty.end(); ++it) {
     auto v = s.values.find(*it);
     if (v != s.values.end()) {
-      ok = WriteRow(upsert, *it, v->second);
+      ok = WriteRow(s.upsert, *it, v->second);
     } else {
-      sqlite3_reset(remove);
-      sqlite3_bind_text(remove, 1, it->c_str(), static_cast<int>(it->size()), SQLITE_TRANSIENT);
-      ok = sqlite3_step(remove) == SQLITE_DONE;
+      sqlite3_reset(s.remove);
+      sqlite3_bind_text(s.remove, 1, it->c_str(), static_cast<int>(it->size()), SQLITE_TRANSIENT);
+      ok = sqlite3_step(s.remove) == SQLITE_DONE;
     }
   }
-  sqlite3_finalize(upsert);
-  sqlite3_finalize(remove);
   ok = ok && Exec(s.db, "COMMIT");
   if (!ok) {
     log::Error("Cannot save progress to {}: {}", s.path, sqlite3_errmsg(s.db));
@@ -225,6 +221,16 @@ bool Open(const std::string& directory) {
     log::Error("Cannot open a save store in {}; progress will not be kept", directory);
     return false;
   }
+  if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?, ?, ?)", -1, &s.upsert,
+                         nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, "DELETE FROM prefs WHERE key = ?", -1, &s.remove, nullptr) != SQLITE_OK) {
+    log::Error("Cannot use the save store {}: {}", path, sqlite3_errmsg(db));
+    sqlite3_finalize(s.upsert);
+    sqlite3_finalize(s.remove);
+    s.upsert = s.remove = nullptr;
+    sqlite3_close(db);
+    return false;
+  }
   s.db = db;
   s.path = path;
   s.values = std::move(values);
@@ -235,8 +241,11 @@ void Close() {
   State& s = S();
   if (s.db) {
     Flush();
+    sqlite3_finalize(s.upsert);
+    sqlite3_finalize(s.remove);
     sqlite3_close(s.db);
   }
+  s.upsert = s.remove = nullptr;
   s.db = nullptr;
   s.path.clear();
   s.values.clear();
