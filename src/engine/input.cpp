@@ -60,6 +60,9 @@ bool ToFloat(std::string_view s, float& out) {
   return ec == std::errc() && p == s.data() + s.size();
 }
 
+// Written so that NaN, which from_chars accepts, is out of range too.
+bool InUnitRange(float v) { return v >= 0.0f && v <= 1.0f; }
+
 template <class Fn>
 bool ForEachLine(std::string_view text, std::string_view file, std::string& error, Fn fn) {
   int lineNo = 0;
@@ -105,8 +108,8 @@ bool ParseTaps(std::string_view text, std::string_view fileName,
     if (!ToInt(f[0], p.frame) || p.frame < 0)
       return fmt::format("expected a frame number (0 or more), got \"{}\"", f[0]);
     if (f.size() == 3) {
-      if (!ToFloat(f[1], p.position.x) || !ToFloat(f[2], p.position.y) || p.position.x < 0 ||
-          p.position.x > 1 || p.position.y < 0 || p.position.y > 1)
+      if (!ToFloat(f[1], p.position.x) || !ToFloat(f[2], p.position.y) ||
+          !InUnitRange(p.position.x) || !InUnitRange(p.position.y))
         return "expected X and Y between 0 and 1";
     } else if (f.size() != 1) {
       return "expected FRAME or FRAME X Y";

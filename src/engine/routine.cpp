@@ -116,8 +116,11 @@ void Park(Slot* slot, coro::coroutine_handle<> resumeAt, WaitKind kind, double s
     return;
   }
   // Parked during the physics steps, a routine still gets this frame's
-  // routine pass; parked later, it waits for the next frame's.
-  slot->resumeFrame = clock.frameIndex + (w.phase == FramePhase::Physics ? 0 : 1);
+  // routine pass; parked later, it waits for the next frame's. Between
+  // frames (a scene loaded before the loop starts) frameIndex already
+  // names the coming frame.
+  const bool thisFrame = w.phase == FramePhase::Physics || w.phase == FramePhase::Idle;
+  slot->resumeFrame = clock.frameIndex + (thisFrame ? 0 : 1);
   if (kind == WaitKind::ScaledSeconds) slot->until = clock.now + seconds;
   if (kind == WaitKind::RealSeconds) slot->until = clock.realNow + seconds;
   slot->condition = std::move(until);

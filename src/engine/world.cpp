@@ -48,9 +48,26 @@ void RunPass(HookList& list, int which, Fn fn) {
   list.holes = 0;
 }
 
-void ActivateRoots(Scene& scene, size_t from) {
+// Wakes a loaded scene's roots in document order. A root may leave the
+// list while it wakes (kept across loads), so the roots are noted first
+// and found again through their handles.
+void ActivateRoots(Scene& scene) {
+  std::vector<RefBase> roots;
+  roots.reserve(WorldInternals::Roots(scene).size());
+  for (auto& root : WorldInternals::Roots(scene)) roots.emplace_back().Assign(root.get());
+  for (const RefBase& r : roots) {
+    auto* o = static_cast<SceneObject*>(r.Resolve());
+    if (!o) continue;
+    WorldInternals::ActivateTree(*o, o->Parent() ? o->Parent()->ActiveInHierarchy() : true);
+  }
+}
+
+// Tears a scene's roots down. A handler may make objects meanwhile (an
+// effect left behind in OnDestroyed); they join the list and go with the
+// scene, so the walk is by index.
+void TearDownRoots(Scene& scene) {
   auto& roots = WorldInternals::Roots(scene);
-  for (size_t i = from; i < roots.size(); ++i) WorldInternals::ActivateTree(*roots[i], true);
+  for (size_t i = 0; i < roots.size(); ++i) WorldInternals::TearDown(*roots[i]);
 }
 
 }  // namespace
@@ -85,11 +102,8 @@ World::World(WorldOptions options)
 
 World::~World() {
   for (auto& [id, system] : inner_->systems) system->Shutdown();
-  auto tearDown = [](Scene& scene) {
-    for (auto& root : WorldInternals::Roots(scene)) WorldInternals::TearDown(*root);
-  };
-  if (active_) tearDown(*active_);
-  tearDown(*persistent_);
+  if (active_) TearDownRoots(*active_);
+  TearDownRoots(*persistent_);
   routines::DestroyAll(*inner_);
   active_.reset();
   persistent_.reset();
@@ -199,9 +213,11 @@ void World::RunDueCalls() {
     } else {
       calls[i].cancelled = true;
     }
-    // Copy: the call may schedule more calls and grow the vector.
-    std::function<void()> fn = calls[i].fn;
+    // Moved out for the call, which may schedule more calls and so grow
+    // the vector; unlike a copy, a move never touches the heap.
+    std::function<void()> fn = std::move(calls[i].fn);
     fn();
+    if (calls[i].repeat && !calls[i].cancelled) calls[i].fn = std::move(fn);
   }
   std::erase_if(calls, [](const DelayedCall& c) { return c.cancelled; });
 }
@@ -317,7 +333,7 @@ Scene& World::CreateEmptyScene(int buildIndex, std::string name) {
 }
 
 void World::ReplaceActiveScene(std::unique_ptr<Scene> scene) {
-  for (auto& root : WorldInternals::Roots(*active_)) WorldInternals::TearDown(*root);
+  TearDownRoots(*active_);
   active_ = std::move(scene);
 }
 
@@ -332,7 +348,9 @@ std::shared_ptr<LoadOperation> World::LoadSceneAsync(int buildIndex) {
   auto op = std::make_shared<LoadOperation>();
   op->buildIndex = buildIndex;
   if (inner_->loadOp && !inner_->loadOp->done) {
+    // It will never finish: say so, so that nobody waits on it forever.
     inner_->loadOp->failed = true;
+    inner_->loadOp->done = true;
     inner_->loadOp->error = "replaced by another scene load";
   }
   inner_->loadOp = op;
@@ -384,7 +402,7 @@ void World::AdvanceLoad() {
   w.loadOp->progress = 1.0f;
   w.loadOp->done = true;
   w.load.reset();
-  ActivateRoots(*target, 0);
+  ActivateRoots(*target);
 }
 
 bool World::LoadSceneNow(int buildIndex, std::string* error) {

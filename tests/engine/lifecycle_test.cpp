@@ -1,8 +1,8 @@
-// The order of lifecycle hooks: waking, enabling, beginning, the frame
-// hooks, disabling and deferred destruction.
+// The order of lifecycle hooks, from waking to deferred destruction.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,18 +76,21 @@ struct LifeCase {
   std::function<void(World&)> run;
   std::vector<std::string> expected;
 };
+void PrintTo(const LifeCase& c, std::ostream* os) { *os << c.name; }
 
 const LifeCase kCases[] = {
-    {"SceneWakesParentsBeforeChildrenInDocumentOrder", false,
+    {"SceneWakesParentsBeforeChildrenInDocumentOrder",
+     false,
      [](World& w) {
        ASSERT_TRUE(w.LoadSceneNow(0));
        Step(w);
      },
-     {"P.OnWake", "P.OnEnabled", "A.OnWake", "A.OnEnabled", "A1.OnWake", "A1.OnEnabled",
-      "B.OnWake", "B.OnEnabled", "Q.OnWake", "Q.OnEnabled", "Qoff.OnWake", "frame", "P.OnBegin",
-      "A.OnBegin", "A1.OnBegin", "B.OnBegin", "Q.OnBegin"}},
+     {"P.OnWake", "P.OnEnabled", "A.OnWake", "A.OnEnabled", "A1.OnWake", "A1.OnEnabled", "B.OnWake",
+      "B.OnEnabled", "Q.OnWake", "Q.OnEnabled", "Qoff.OnWake", "frame", "P.OnBegin", "A.OnBegin",
+      "A1.OnBegin", "B.OnBegin", "Q.OnBegin"}},
 
-    {"ActivatedInOnFrameBeginsNextFrame", true,
+    {"ActivatedInOnFrameBeginsNextFrame",
+     true,
      [](World& w) {
        RtLifeRecorder* x = Make(w, "X");
        RtLifeRecorder* y = Make(w, "Y", nullptr, false);
@@ -99,7 +102,8 @@ const LifeCase kCases[] = {
       "X.OnLateFrame", "frame", "X.OnPhysicsStep", "Y.OnBegin", "X.OnFrame", "Y.OnFrame",
       "X.OnLateFrame", "Y.OnLateFrame"}},
 
-    {"ActivatedInPhysicsStepBeginsSameFrame", true,
+    {"ActivatedInPhysicsStepBeginsSameFrame",
+     true,
      [](World& w) {
        RtLifeRecorder* x = Make(w, "X");
        RtLifeRecorder* y = Make(w, "Y", nullptr, false);
@@ -111,7 +115,8 @@ const LifeCase kCases[] = {
       "X.OnPhysicsStep", "Y.OnWake", "Y.OnEnabled", "Y.OnBegin", "X.OnFrame", "Y.OnFrame",
       "X.OnLateFrame", "Y.OnLateFrame"}},
 
-    {"AddedDuringOnBeginBeginsSameFrame", true,
+    {"AddedDuringOnBeginBeginsSameFrame",
+     true,
      [](World& w) {
        RtLifeRecorder* x = Make(w, "X");
        x->atBegin = [](RtLifeRecorder& self) { self.Object().Add<RtLifeRecorder>("Z"); };
@@ -120,7 +125,8 @@ const LifeCase kCases[] = {
      {"X.OnWake", "X.OnEnabled", "frame", "X.OnBegin", "Z.OnWake", "Z.OnEnabled", "Z.OnBegin",
       "X.OnFrame", "Z.OnFrame", "X.OnLateFrame", "Z.OnLateFrame"}},
 
-    {"DisableStopsHooksAndEnableDoesNotWakeOrBeginAgain", true,
+    {"DisableStopsHooksAndEnableDoesNotWakeOrBeginAgain",
+     true,
      [](World& w) {
        RtLifeRecorder* x = Make(w, "X");
        Step(w);
@@ -129,11 +135,11 @@ const LifeCase kCases[] = {
        x->SetEnabled(true);
        Step(w);
      },
-     {"X.OnWake", "X.OnEnabled", "frame", "X.OnBegin", "X.OnFrame", "X.OnLateFrame",
-      "X.OnDisabled", "frame", "X.OnEnabled", "frame", "X.OnPhysicsStep", "X.OnFrame",
-      "X.OnLateFrame"}},
+     {"X.OnWake", "X.OnEnabled", "frame", "X.OnBegin", "X.OnFrame", "X.OnLateFrame", "X.OnDisabled",
+      "frame", "X.OnEnabled", "frame", "X.OnPhysicsStep", "X.OnFrame", "X.OnLateFrame"}},
 
-    {"DisabledBeforeItsFirstFrameBeginsOnceEnabled", false,
+    {"DisabledBeforeItsFirstFrameBeginsOnceEnabled",
+     false,
      [](World& w) {
        RtLifeRecorder* x = Make(w, "X");
        x->SetEnabled(false);
@@ -143,7 +149,8 @@ const LifeCase kCases[] = {
      },
      {"X.OnWake", "X.OnEnabled", "X.OnDisabled", "frame", "X.OnEnabled", "frame", "X.OnBegin"}},
 
-    {"SetActiveFalseOnParentDisablesTheSubtree", false,
+    {"SetActiveFalseOnParentDisablesTheSubtree",
+     false,
      [](World& w) {
        RtLifeRecorder* p = Make(w, "P");
        Make(w, "C", &p->Object());
@@ -157,7 +164,8 @@ const LifeCase kCases[] = {
      {"P.OnWake", "P.OnEnabled", "C.OnWake", "C.OnEnabled", "frame", "P.OnBegin", "C.OnBegin",
       "P.OnDisabled", "C.OnDisabled", "frame", "P.OnEnabled", "C.OnEnabled", "frame"}},
 
-    {"DestroyRunsHooksToTheEndOfTheFrame", true,
+    {"DestroyRunsHooksToTheEndOfTheFrame",
+     true,
      [](World& w) {
        RtLifeRecorder* x = Make(w, "X");
        RtLifeRecorder* y = Make(w, "Y");
@@ -170,12 +178,14 @@ const LifeCase kCases[] = {
        Step(w);
        g_log.push_back(ref ? "ref live" : "ref empty");
      },
-     {"X.OnWake", "X.OnEnabled", "Y.OnWake", "Y.OnEnabled", "frame", "X.OnBegin", "Y.OnBegin",
-      "X.OnFrame", "Y.OnFrame", "X.OnLateFrame", "Y.OnLateFrame", "frame", "X.OnPhysicsStep",
-      "Y.OnPhysicsStep", "X.OnFrame", "ref live", "Y.OnFrame", "X.OnLateFrame",
-      "Y.OnLateFrame", "Y.OnDisabled", "Y.OnDestroyed", "ref empty"}},
+     {"X.OnWake",      "X.OnEnabled", "Y.OnWake",        "Y.OnEnabled",     "frame",
+      "X.OnBegin",     "Y.OnBegin",   "X.OnFrame",       "Y.OnFrame",       "X.OnLateFrame",
+      "Y.OnLateFrame", "frame",       "X.OnPhysicsStep", "Y.OnPhysicsStep", "X.OnFrame",
+      "ref live",      "Y.OnFrame",   "X.OnLateFrame",   "Y.OnLateFrame",   "Y.OnDisabled",
+      "Y.OnDestroyed", "ref empty"}},
 
-    {"DestroyingAParentTearsDownChildrenBeforeItself", false,
+    {"DestroyingAParentTearsDownChildrenBeforeItself",
+     false,
      [](World& w) {
        RtLifeRecorder* p = Make(w, "P");
        Make(w, "C", &p->Object());
@@ -186,8 +196,7 @@ const LifeCase kCases[] = {
        Step(w);
      },
      {"P.OnWake", "P.OnEnabled", "C.OnWake", "C.OnEnabled", "frame", "P.OnBegin", "C.OnBegin",
-      "destroy asked", "frame", "P.OnDisabled", "C.OnDisabled", "C.OnDestroyed",
-      "P.OnDestroyed"}},
+      "destroy asked", "frame", "P.OnDisabled", "C.OnDisabled", "C.OnDestroyed", "P.OnDestroyed"}},
 };
 
 class LifecycleOrder : public ::testing::TestWithParam<LifeCase> {};

@@ -200,6 +200,18 @@ bool LoadEvent(const Json& j, const TypeDesc& type, void* address, LoadContext& 
   return true;
 }
 
+// Names the component (plain records have no name of their own) and the
+// fields there are.
+std::string UnknownField(const std::string& key, const TypeDesc& type) {
+  const ComponentType* component = registry::Find(type.name);
+  std::string text = fmt::format("unknown field \"{}\"", key);
+  if (component && &component->record == &type) text += " of " + type.name;
+  if (type.fields.empty()) return text + "; it has no fields";
+  std::string names;
+  for (const FieldDesc& f : type.fields) names += (names.empty() ? "" : ", ") + f.name;
+  return text + "; expected one of " + names;
+}
+
 void RunChecks(const FieldDesc& field, void* value, LoadContext& ctx, const std::string& pointer) {
   for (const auto& check : field.checks) {
     std::string problem = check(value);
@@ -275,7 +287,7 @@ bool LoadRecord(const Json& j, const TypeDesc& type, void* address, LoadContext&
     const std::string at = PointerJoin(pointer, key);
     const FieldDesc* field = type.FindField(key);
     if (!field) {
-      ctx.Error(at, fmt::format("unknown field \"{}\" of {}", key, type.name));
+      ctx.Error(at, UnknownField(key, type));
       ok = false;
       continue;
     }

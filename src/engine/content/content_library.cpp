@@ -72,7 +72,17 @@ bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>&
         ++column;
       }
     }
-    errors.push_back({path, "", fmt::format("invalid JSON at line {}, column {}", line, column)});
+    // The parser's own words after its position say what was wrong.
+    const std::string what = e.what();
+    const size_t reason = what.find(": ", what.find("column"));
+    errors.push_back({path, "", fmt::format("invalid JSON at line {}, column {}{}", line, column,
+                                            reason == std::string::npos ? "" : what.substr(reason))});
+    return false;
+  } catch (const Json::exception& e) {
+    // A number too large for a double is the other thing the parser refuses.
+    const std::string what = e.what();
+    const size_t tag = what.find("] ");
+    errors.push_back({path, "", fmt::format("invalid JSON: {}", tag == std::string::npos ? what : what.substr(tag + 2))});
     return false;
   }
   return true;

@@ -110,7 +110,8 @@ class Planner {
     // Unnamed instances still need a namespace of their own.
     const std::string instanceId = id.empty() ? fmt::format("#{}", ++anonymous_) : id;
     auto copy = std::make_unique<Json>(*root);
-    if (node.contains("set")) ApplyOverrides(*copy, node["set"], file, PointerJoin(pointer, "set"), name);
+    std::vector<OverrideSource> sources;
+    if (node.contains("set")) ApplyOverrides(*copy, node["set"], file, PointerJoin(pointer, "set"), name, sources);
     if (copy->contains("id")) (*copy)["id"] = instanceId;
     const std::string innerPrefix = prefix + instanceId + "/";
     const std::string templateFile = b_.lib->TemplatePath(name);
@@ -121,11 +122,19 @@ class Planner {
     const size_t first = b_.plan.size();
     PlanObject(expanded, templateFile, "", parent, innerPrefix, true);
     stack_.pop_back();
+    for (size_t i = first; i < b_.plan.size(); ++i) {
+      PlanNode& planned = b_.plan[i];
+      // Only this template's own objects, not those of instances within it.
+      if (planned.file != templateFile || planned.refPrefix != innerPrefix) continue;
+      for (const OverrideSource& o : sources)
+        if (o.object == planned.pointer) planned.overrides.push_back({o.value, file, o.set});
+    }
     if (first < b_.plan.size()) {
       PlanNode& rootNode = b_.plan[first];
       rootNode.fullId = id.empty() ? "" : prefix + id;
       rootNode.instanceNode = &node;
       rootNode.instancePointer = pointer;
+      rootNode.instanceFile = file;
       rootNode.file = templateFile;
       // Inside the template its root may be referred to by its own id.
       if (root->contains("id") && (*root)["id"].is_string())
@@ -148,44 +157,67 @@ class Planner {
     return root;
   }
 
-  // Finds the object inside a template that an override path addresses.
-  static Json* FindById(Json& node, const std::string& id) {
-    if (node.is_object() && node.contains("id") && node["id"] == id) return &node;
-    if (node.is_object() && node.contains("children") && node["children"].is_array())
-      for (auto& child : node["children"])
-        if (Json* found = FindById(child, id)) return found;
+  // Where an override wrote: the object's pointer in the template, the
+  // value's, and the set entry's in the instance's file.
+  struct OverrideSource {
+    std::string object;
+    std::string value;
+    std::string set;
+  };
+
+  // Finds the object inside a template that an override path addresses,
+  // and its pointer there.
+  static Json* FindById(Json& node, const std::string& id, const std::string& at, std::string& found) {
+    if (node.is_object() && node.contains("id") && node["id"] == id) {
+      found = at;
+      return &node;
+    }
+    if (node.is_object() && node.contains("children") && node["children"].is_array()) {
+      Json& children = node["children"];
+      for (size_t i = 0; i < children.size(); ++i)
+        if (Json* hit = FindById(children[i], id, PointerJoin(PointerJoin(at, "children"), i), found)) return hit;
+    }
     return nullptr;
   }
 
   void ApplyOverrides(Json& root, const Json& set, const std::string& file, const std::string& pointer,
-                      const std::string& templateName) {
+                      const std::string& templateName, std::vector<OverrideSource>& sources) {
     if (!set.is_object()) {
       Error(file, pointer, fmt::format("expected an object of overrides, {}", Got(set)));
       return;
     }
+    // A template that is not an object is reported when it is planned.
+    if (!root.is_object()) return;
     for (auto it = set.begin(); it != set.end(); ++it) {
       const std::string at = PointerJoin(pointer, it.key());
       std::string path = it.key();
       Json* target = &root;
+      std::string objectPointer;
       if (auto slash = path.rfind('/'); slash != std::string::npos) {
-        target = FindById(root, path.substr(0, slash));
+        target = FindById(root, path.substr(0, slash), "", objectPointer);
         path = path.substr(slash + 1);
         if (!target) {
           Error(file, at, fmt::format("template \"{}\" has no object \"{}\"", templateName, it.key().substr(0, slash)));
           continue;
         }
       }
-      if (!ApplyOverride(*target, path, it.value()))
+      std::string written;
+      if (!ApplyOverride(*target, path, it.value(), written)) {
         Error(file, at,
               fmt::format("expected name, tag, layer, active, transform.position|rotation|scale or "
                           "Type.field of a component in template \"{}\"",
                           templateName));
+      } else if (!written.empty()) {
+        sources.push_back({objectPointer, objectPointer + written, at});
+      }
     }
   }
 
-  static bool ApplyOverride(Json& object, const std::string& path, const Json& value) {
+  // `written` is the pointer of the value set, below the object's.
+  static bool ApplyOverride(Json& object, const std::string& path, const Json& value, std::string& written) {
     if (path == "name" || path == "tag" || path == "layer" || path == "active") {
       object[path] = value;
+      written = PointerJoin("", path);
       return true;
     }
     const auto dot = path.find('.');
@@ -194,13 +226,20 @@ class Planner {
     const std::string field = path.substr(dot + 1);
     if (head == "transform") {
       if (field != "position" && field != "rotation" && field != "scale") return false;
+      // A malformed transform in the template is reported when it is built;
+      // the override must not throw on it.
+      if (object.contains("transform") && !object["transform"].is_object()) return true;
       object["transform"][field] = value;
+      written = PointerJoin("/transform", field);
       return true;
     }
     if (!object.contains("components") || !object["components"].is_array()) return false;
-    for (auto& c : object["components"]) {
+    Json& components = object["components"];
+    for (size_t i = 0; i < components.size(); ++i) {
+      Json& c = components[i];
       if (c.is_object() && c.contains("type") && c["type"] == head) {
         c[field] = value;
+        written = PointerJoin(PointerJoin("/components", i), field);
         return true;
       }
     }
@@ -366,11 +405,33 @@ void BuildComponents(const Json& list, SceneObject& o, LoadContext& ctx, const s
 
 }  // namespace
 
+namespace {
+
+// Moves what building an object reported about values an instance's "set"
+// wrote over to that set entry.
+template <class Item>
+void RedirectToOverrides(const PlanNode& p, std::vector<Item>& items, size_t from) {
+  for (size_t i = from; i < items.size(); ++i) {
+    Item& item = items[i];
+    if (item.file != p.file) continue;
+    for (const PlanNode::Override& o : p.overrides) {
+      const bool inside = item.pointer == o.pointer || item.pointer.rfind(o.pointer + "/", 0) == 0;
+      if (!inside) continue;
+      item.file = o.file;
+      item.pointer = o.setPointer + item.pointer.substr(o.pointer.size());
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 bool SceneBuild::Step(int maxObjects) {
   Impl& b = *impl_;
   for (int n = 0; n < maxObjects && b.next < b.plan.size(); ++n, ++b.next) {
     const PlanNode& p = b.plan[b.next];
     const Json& node = *p.node;
+    const size_t errorsBefore = errors_.size(), refsBefore = b.refs.size(), callsBefore = b.calls.size();
     LoadContext ctx{b.lib, &errors_, &b.refs, &b.calls, p.file, p.refPrefix};
 
     auto object = std::make_unique<SceneObject>();
@@ -407,11 +468,16 @@ bool SceneBuild::Step(int maxObjects) {
     if (node.contains("transform")) BuildTransform(node["transform"], o, ctx, PointerJoin(p.pointer, "transform"));
     if (node.contains("components"))
       BuildComponents(node["components"], o, ctx, PointerJoin(p.pointer, "components"));
+    if (!p.overrides.empty()) {
+      RedirectToOverrides(p, errors_, errorsBefore);
+      RedirectToOverrides(p, b.refs, refsBefore);
+      RedirectToOverrides(p, b.calls, callsBefore);
+    }
 
     if (!p.fullId.empty()) {
       if (ids_.count(p.fullId)) {
         const std::string where = p.instanceNode ? p.instancePointer : p.pointer;
-        const std::string file = p.instanceNode ? b.file : p.file;
+        const std::string file = p.instanceNode ? p.instanceFile : p.file;
         errors_.push_back({file, PointerJoin(where, "id"), fmt::format("duplicate id \"{}\"", p.fullId)});
       } else {
         ids_[p.fullId] = &o;
@@ -586,7 +652,8 @@ void SceneBuild::Finish() {
     if (m->arity == 1 && !args.empty()) {
       std::string expected;
       if (!ArgFromJson(args[0], *m, ids_, pc.prefix, call.arg, expected)) {
-        error("args/0", fmt::format("expected {}, {}", expected, Got(args[0])));
+        errors_.push_back({pc.file, PointerJoin(PointerJoin(pc.pointer, "args"), size_t{0}),
+                           fmt::format("expected {}, {}", expected, Got(args[0]))});
         continue;
       }
       call.hasArg = true;

@@ -29,6 +29,15 @@ struct PlanNode {
   int instanceOf = -1;      // for a template root: the instance node's plan entry
   const Json* instanceNode = nullptr;  // the {"template": ...} node
   std::string instancePointer;
+  std::string instanceFile;  // the file holding the instance node
+  // Values an instance's "set" wrote into this template object: problems
+  // with them are reported at the set entry, not in the template file.
+  struct Override {
+    std::string pointer;  // of the value, in the template file
+    std::string file;
+    std::string setPointer;
+  };
+  std::vector<Override> overrides;
 };
 
 struct PendingRef {

@@ -1,0 +1,136 @@
+// Building blocks of the synthesised clips: a stereo mix, tones with
+// envelopes, glides and partials, and filtered noise.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/audio/pcm_clip.h"
+
+namespace sky::synth {
+
+inline constexpr int kRate = 44100;
+
+// Frequency of a MIDI note number (69 is A above middle C, 440 Hz).
+float NoteHz(float midi);
+
+// A stereo float mix of a fixed length. In a wrapping mix whatever runs
+// past the end lands at the start, so a loop's tails cross its seam.
+class Mix {
+ public:
+  explicit Mix(float seconds, bool wrap = false);
+
+  int64_t Frames() const { return static_cast<int64_t>(left_.size()); }
+  bool Wraps() const { return wrap_; }
+  // Adds to one frame with left and right gains; frames past the end are
+  // dropped (or wrapped).
+  void Add(int64_t frame, float left, float right) {
+    if (frame < 0) return;
+    if (frame >= Frames()) {
+      if (!wrap_) return;
+      frame %= Frames();
+    }
+    left_[static_cast<size_t>(frame)] += left;
+    right_[static_cast<size_t>(frame)] += right;
+  }
+  // Scales so that the loudest sample reaches `peak` (0..1) and converts;
+  // one channel sums left and right.
+  PcmClip ToPcm(float peak, int channels) const;
+
+ private:
+  std::vector<float> left_;
+  std::vector<float> right_;
+  bool wrap_;
+};
+
+// Equal-power gains for a pan from -1 (left) to 1 (right).
+struct PanGains {
+  float left;
+  float right;
+};
+PanGains Pan(float pan);
+
+// Linear attack, then an exponential fall: to 0 for a hit (hold 0), or to
+// `sustain` for `hold` seconds and then away with `release`.
+struct Envelope {
+  float attack = 0.005f;   // seconds
+  float decay = 0.1f;      // time constant of the fall, seconds
+  float sustain = 0.0f;    // level held, 0..1
+  float hold = 0.0f;       // seconds after the attack before the release
+  float release = 0.1f;    // time constant of the release, seconds
+
+  // Seconds until the level is inaudible (about -50 dB).
+  float Length() const;
+};
+
+struct Tone {
+  float start = 0.0f;  // seconds into the mix
+  float hz = 440.0f;
+  float hzEnd = 0.0f;  // glide target; 0 keeps the pitch
+  float glide = 0.1f;  // seconds to reach hzEnd
+  float amp = 0.3f;
+  float pan = 0.0f;
+  Envelope env;
+  // Amplitudes of the harmonics, the fundamental first.
+  std::array<float, 6> partials{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  // Extra fall per second for each partial above the first: plucked and
+  // struck sounds mellow as they ring.
+  float damping = 0.0f;
+  // Spreads the partials apart (partial k at hz * k * (1 + stretch * (k-1))),
+  // which turns a string into a bell or a rim.
+  float stretch = 0.0f;
+  float vibratoHz = 0.0f;
+  float vibratoCents = 0.0f;
+};
+void AddTone(Mix& mix, const Tone& tone);
+
+enum class FilterMode { LowPass, BandPass, HighPass };
+
+struct Noise {
+  float start = 0.0f;
+  float amp = 0.2f;
+  float pan = 0.0f;
+  Envelope env;
+  FilterMode mode = FilterMode::BandPass;
+  // The filter's corner sweeps from `hz` to `hzEnd` over the envelope.
+  float hz = 1000.0f;
+  float hzEnd = 0.0f;  // 0 keeps it
+  // 0.5 broad to 8 narrow and whistling.
+  float resonance = 0.7f;
+  uint32_t seed = 1;
+};
+void AddNoise(Mix& mix, const Noise& noise);
+
+// A resonant two-pole filter with low, band and high outputs.
+class Filter {
+ public:
+  void Set(float hz, float resonance);
+  float Run(float in, FilterMode mode);
+
+ private:
+  float damp_ = 1.0f;
+  float a1_ = 1.0f;
+  float a2_ = 0.0f;
+  float a3_ = 0.0f;
+  float ic1_ = 0.0f;
+  float ic2_ = 0.0f;
+};
+
+// White noise from a seed: the same seed gives the same clip every run.
+class NoiseSource {
+ public:
+  explicit NoiseSource(uint32_t seed) : state_(seed ? seed : 0x9E3779B9u) {}
+  float Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return static_cast<float>(state_) * (2.0f / 4294967295.0f) - 1.0f;
+  }
+
+ private:
+  uint32_t state_;
+};
+
+}  // namespace sky::synth

@@ -1,0 +1,33 @@
+// The recipes of the synthesised clips: the game's sound set by name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/audio/pcm_clip.h"
+#include "engine/audio/synth.h"
+
+namespace sky::synth {
+
+struct Recipe {
+  std::string name;
+  float seconds = 1.0f;  // the clip's length
+  float peak = 0.8f;     // loudest sample, 0..1: the clip's level in the set
+  int channels = 1;
+  bool loops = false;    // rendered so that its end runs into its start
+  void (*render)(Mix& mix, int variant) = nullptr;
+  int variant = 0;       // which of a family (the streak step of a slam)
+};
+
+// Number of slam clips, "slam_1" to "slam_N": one per streak step, each a
+// step higher and brighter than the last.
+inline constexpr int kSlamSteps = 8;
+
+// Every synthesised clip: the effects, then the loops (wind, music).
+const std::vector<Recipe>& Recipes();
+std::vector<Recipe> EffectRecipes();
+std::vector<Recipe> LoopRecipes();
+
+PcmClip Render(const Recipe& recipe);
+
+}  // namespace sky::synth

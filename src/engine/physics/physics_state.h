@@ -1,0 +1,89 @@
+// The Bullet side of colliders, bodies and joints, and the conversions
+// between our maths types and Bullet's.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/physics.h"
+
+namespace sky {
+
+inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+// How a registered collider takes part: alone in the world, as a trigger
+// volume (kept out of the world: only the trigger pass tests it), or as a
+// piece of its body's shape.
+enum class ColliderRole : uint8_t { Static, Trigger, Part };
+
+// What a collider's Bullet side was last built from, to notice changes.
+struct ColliderBuild {
+  ColliderShape shape = ColliderShape::Box;
+  glm::vec3 size{-1.0f};
+  glm::vec3 centre{0.0f};
+  glm::vec3 scale{0.0f};
+  int layer = -1;
+  bool isTrigger = false;
+  uint64_t version = ~uint64_t{0};
+};
+
+struct ColliderState {
+  explicit ColliderState(Collider& c) : owner(&c) {}
+
+  Collider* owner;
+  std::unique_ptr<btConvexInternalShape> shape;
+  // Used when the collider stands alone: a static collider or a trigger.
+  btCollisionObject object;
+  ColliderRole role = ColliderRole::Static;
+  BodyState* body = nullptr;  // set for ColliderRole::Part
+  bool inWorld = false;
+  int slot = -1;  // index in the physics world's list while registered
+  ColliderBuild built;
+};
+
+struct BodyBuild {
+  float mass = -1.0f;
+  bool isKinematic = false;
+  int layer = -1;
+  float linearDamping = -1.0f;
+  float angularDamping = -1.0f;
+  uint64_t version = ~uint64_t{0};
+};
+
+struct BodyState {
+  explicit BodyState(Body& b);
+
+  Body* owner;
+  btEmptyShape empty;
+  // Holds the parts when there are several or one sits off the origin.
+  std::unique_ptr<btCompoundShape> compound;
+  btRigidBody rigid;
+  // The colliders that make up the shape, in the order they joined.
+  std::vector<Collider*> parts;
+  bool inWorld = false;
+  bool shapeDirty = true;
+  int slot = -1;
+  uint64_t serial = 0;  // registration order, for ties in sorted passes
+  BodyBuild built;
+};
+
+struct JointState {
+  Joint* owner = nullptr;
+  std::unique_ptr<btTypedConstraint> constraint;
+  BodyState* own = nullptr;
+  BodyState* connected = nullptr;
+  int slot = -1;
+  bool reportedSelfLink = false;
+};
+
+// The collider a Bullet object stands for: a static collider's own object,
+// or the part of a body that a compound child index names.
+Collider* ColliderOf(const btCollisionObject* object, int childIndex);
+
+}  // namespace sky

@@ -1,0 +1,103 @@
+// The physics facility inside the frame: the Bullet world, the colliders,
+// bodies and joints registered with it, and the step.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/physics/layer_filter.h"
+#include "engine/physics/physics_state.h"
+#include "engine/physics/trigger_contacts.h"
+#include "platform/world.h"
+
+namespace sky {
+
+class PhysicsWorld : public WorldSystem {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // The current world's physics, or nullptr when nothing made it yet.
+  static PhysicsWorld* Find();
+  // The current world's physics, made on first use.
+  static PhysicsWorld& Get();
+
+  // Catches up with the objects, steps once, writes the bodies back and
+  // delivers the trigger contacts of the new positions.
+  void PhysicsStep() override;
+  // The world is going away: no more contacts are delivered.
+  void Shutdown() override;
+  int Order() const override { return -10; }
+
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+  void AddBody(Body& b);
+  void RemoveBody(Body& b);
+  void AddJoint(Joint& j);
+  void RemoveJoint(Joint& j);
+
+  // Brings the Bullet side up to date with the objects: moved transforms,
+  // changed layers, fields and shapes, joints that can connect now. Runs
+  // before every step and every cast.
+  void Sync();
+  // Syncs one body, for the body calls that must act on the current state.
+  void SyncBody(Body& b);
+
+  // The first solid collider on the segment, for RayCast and LineCast.
+  std::optional<CastHit> CastSegment(const glm::vec3& from, const glm::vec3& to, LayerMask mask);
+
+  glm::vec3 Gravity() const;
+  void SetGravity(const glm::vec3& gravity);
+
+  btDiscreteDynamicsWorld& Dynamics() { return dynamics_; }
+  const LayerFilter& Layers() const { return filter_; }
+
+ private:
+  void SyncCollider(ColliderState& s);
+  void SyncStandalone(ColliderState& s, bool reshaped, bool moved);
+  void SyncBodyState(BodyState& b);
+  ColliderRole RoleFor(const Collider& c) const;
+  void SetRole(ColliderState& s, ColliderRole role);
+  void Enter(ColliderState& s);
+  void Leave(ColliderState& s);
+  void AttachPart(BodyState& b, Collider& c);
+  void DetachPart(BodyState& b, Collider& c);
+  void RebuildBody(BodyState& b);
+  void ConfigureMotion(BodyState& b);
+  void Reinsert(BodyState& b);
+  void RefreshLayers();
+  void ConnectJoints();
+  void Connect(JointState& j);
+  void Disconnect(JointState& j);
+  void DisconnectJointsOf(const BodyState& b);
+  void WriteBack();
+  void UpdateMovedBounds();
+
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_;
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  btDiscreteDynamicsWorld dynamics_;
+  LayerFilter filter_;
+  TriggerContacts contacts_;
+
+  std::vector<ColliderState*> colliders_;
+  std::vector<BodyState*> bodies_;
+  std::vector<JointState*> joints_;
+  // Reused by WriteBack: (depth, serial, body) of the bodies to write.
+  struct WriteOrder {
+    int depth;
+    uint64_t serial;
+    BodyState* body;
+  };
+  std::vector<WriteOrder> writeOrder_;
+  uint64_t nextSerial_ = 1;
+  bool shuttingDown_ = false;
+};
+
+}  // namespace sky

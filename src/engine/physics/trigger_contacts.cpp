@@ -1,0 +1,148 @@
+// Trigger contacts: overlap tests after the step and their delivery.
+#include "engine/physics/trigger_contacts.h"
+
+#include <algorithm>
+
+namespace sky {
+namespace {
+
+uint64_t KeyOf(const Collider& trigger, const Collider& other) {
+  return (uint64_t{trigger.HandleIndex()} << 32) | other.HandleIndex();
+}
+
+// Gathers the broadphase entries whose bounds meet a trigger's bounds.
+struct CandidateCollector : btBroadphaseAabbCallback {
+  explicit CandidateCollector(std::vector<const btCollisionObject*>& out) : found(&out) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    found->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+  std::vector<const btCollisionObject*>* found;
+};
+
+// Notes the solid colliders a trigger really overlaps: contact points at
+// a distance of 0 or less (touching counts; nearby points do not).
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+  OverlapCollector(const btCollisionObject& t, std::vector<const Collider*>& out)
+      : trigger(&t), hits(&out) {}
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int indexA,
+                           const btCollisionObjectWrapper* b, int, int indexB) override {
+    if (point.getDistance() > 0.0f) return 0.0f;
+    const bool triggerIsA = a->getCollisionObject() == trigger;
+    const Collider* other = triggerIsA ? ColliderOf(b->getCollisionObject(), indexB)
+                                       : ColliderOf(a->getCollisionObject(), indexA);
+    if (other && std::find(hits->begin(), hits->end(), other) == hits->end()) hits->push_back(other);
+    return 0.0f;
+  }
+  const btCollisionObject* trigger;
+  std::vector<const Collider*>* hits;
+};
+
+// Calls OnTriggerContact on the live components of `self`'s object. Both
+// colliders are looked up again before every call: a handler may destroy
+// either of them.
+void Notify(TriggerPhase phase, const Ref<Collider>& self, const Ref<Collider>& other) {
+  for (size_t k = 0;; ++k) {
+    Collider* s = self.Get();
+    Collider* o = other.Get();
+    if (!s || !o) return;
+    const auto& components = s->Object().Components();
+    if (k >= components.size()) return;
+    Component& c = *components[k];
+    if (c.IsActiveAndEnabled()) c.OnTriggerContact(phase, o);
+  }
+}
+
+}  // namespace
+
+void TriggerContacts::Update(btCollisionWorld& world, const std::vector<ColliderState*>& colliders,
+                             const LayerFilter& layers) {
+  found_.clear();
+  for (ColliderState* s : colliders)
+    if (s->role == ColliderRole::Trigger) FindOverlaps(world, *s, layers);
+  std::sort(found_.begin(), found_.end(), [](const Pair& a, const Pair& b) { return a.key < b.key; });
+  found_.erase(std::unique(found_.begin(), found_.end(),
+                           [](const Pair& a, const Pair& b) { return a.key == b.key; }),
+               found_.end());
+  QueueChanges();
+  touching_.swap(found_);
+  Deliver();
+}
+
+void TriggerContacts::FindOverlaps(btCollisionWorld& world, ColliderState& trigger,
+                                   const LayerFilter& layers) {
+  btVector3 low, high;
+  trigger.shape->getAabb(trigger.object.getWorldTransform(), low, high);
+  candidates_.clear();
+  CandidateCollector collect(candidates_);
+  world.getBroadphase()->aabbTest(low, high, collect);
+
+  const int layer = trigger.owner->Object().layer;
+  for (const btCollisionObject* candidate : candidates_) {
+    if (!layers.Collide(layer, candidate->getUserIndex())) continue;
+    hits_.clear();
+    OverlapCollector overlap(trigger.object, hits_);
+    world.contactPairTest(&trigger.object, const_cast<btCollisionObject*>(candidate), overlap);
+    for (const Collider* other : hits_) {
+      if (&other->Object() == &trigger.owner->Object()) continue;
+      auto* o = const_cast<Collider*>(other);
+      found_.push_back({KeyOf(*trigger.owner, *o), trigger.owner, o});
+    }
+  }
+}
+
+void TriggerContacts::QueueChanges() {
+  size_t i = 0, j = 0;
+  while (i < touching_.size() || j < found_.size()) {
+    if (j == found_.size() || (i < touching_.size() && touching_[i].key < found_[j].key)) {
+      Queue(TriggerPhase::Exit, touching_[i++]);
+    } else if (i == touching_.size() || found_[j].key < touching_[i].key) {
+      Queue(TriggerPhase::Enter, found_[j++]);
+    } else {
+      Queue(TriggerPhase::Stay, found_[j++]);
+      ++i;
+    }
+  }
+}
+
+void TriggerContacts::Queue(TriggerPhase phase, const Pair& pair) {
+  queue_.push_back({phase, pair.key, Ref<Collider>(pair.trigger), Ref<Collider>(pair.other), false});
+}
+
+void TriggerContacts::Forget(const Collider& collider) {
+  for (const Pair& p : touching_) {
+    if (p.trigger != &collider && p.other != &collider) continue;
+    // Listeners that never heard the Enter hear no Exit either.
+    if (!CancelPending(p.key)) Queue(TriggerPhase::Exit, p);
+  }
+  std::erase_if(touching_,
+                [&](const Pair& p) { return p.trigger == &collider || p.other == &collider; });
+  Deliver();
+}
+
+bool TriggerContacts::CancelPending(uint64_t key) {
+  bool enterCancelled = false;
+  for (size_t i = next_; i < queue_.size(); ++i) {
+    Pending& p = queue_[i];
+    if (p.cancelled || p.key != key) continue;
+    p.cancelled = true;
+    enterCancelled = enterCancelled || p.phase == TriggerPhase::Enter;
+  }
+  return enterCancelled;
+}
+
+void TriggerContacts::Deliver() {
+  if (delivering_) return;  // the running pass reaches what was queued
+  delivering_ = true;
+  while (next_ < queue_.size()) {
+    const Pending p = queue_[next_++];
+    if (p.cancelled || silent_) continue;
+    Notify(p.phase, p.trigger, p.other);
+    Notify(p.phase, p.other, p.trigger);
+  }
+  queue_.clear();
+  next_ = 0;
+  delivering_ = false;
+}
+
+}  // namespace sky

@@ -1,0 +1,66 @@
+// Trigger contacts: which solid colliders overlap which trigger volumes
+// after a step, and the Enter, Stay and Exit calls that follow from it.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/physics/layer_filter.h"
+#include "engine/physics/physics_state.h"
+
+namespace sky {
+
+// Contacts go to every active and enabled component of both objects: the
+// trigger's object hears about the other collider, the other object about
+// the trigger. Within one step they go in a fixed order (by the handles of
+// the trigger, then of the other collider), so runs repeat exactly.
+//
+// A collider that leaves the world while touching (disabled, its object
+// deactivated or destroyed) sends Exit at once to whichever side is still
+// live; a contact whose Enter had not been delivered yet is dropped
+// instead. Calls made by a handler that disable colliders are queued
+// behind the contacts being delivered, never nested inside them.
+class TriggerContacts {
+ public:
+  // Tests every trigger among `colliders` against the solid colliders of
+  // `world` as they are now, then delivers the changes since the last call.
+  void Update(btCollisionWorld& world, const std::vector<ColliderState*>& colliders,
+              const LayerFilter& layers);
+  // A collider is leaving the world: ends its contacts.
+  void Forget(const Collider& collider);
+  // Nothing is delivered any more (the world is being torn down).
+  void Silence() { silent_ = true; }
+
+ private:
+  struct Pair {
+    uint64_t key;
+    Collider* trigger;
+    Collider* other;
+  };
+  struct Pending {
+    TriggerPhase phase;
+    uint64_t key;
+    Ref<Collider> trigger;
+    Ref<Collider> other;
+    bool cancelled;
+  };
+
+  void FindOverlaps(btCollisionWorld& world, ColliderState& trigger, const LayerFilter& layers);
+  void QueueChanges();
+  void Queue(TriggerPhase phase, const Pair& pair);
+  bool CancelPending(uint64_t key);
+  void Deliver();
+
+  std::vector<Pair> touching_;  // sorted by key
+  std::vector<Pair> found_;
+  std::vector<const btCollisionObject*> candidates_;
+  std::vector<const Collider*> hits_;
+  std::vector<Pending> queue_;
+  size_t next_ = 0;  // the next queued contact to deliver
+  bool delivering_ = false;
+  bool silent_ = false;
+};
+
+}  // namespace sky

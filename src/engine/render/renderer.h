@@ -1,0 +1,61 @@
+// Step 7 of a frame: the scene and its UI drawn into the current GL
+// context's framebuffer, and reading the result back.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/font_atlas.h"
+#include "engine/render/render_stats.h"
+#include "engine/render/scene_pass.h"
+#include "engine/render/scene_view.h"
+#include "engine/render/ui_batch.h"
+#include "engine/render/ui_pass.h"
+
+namespace sky {
+
+class World;
+
+struct RendererSettings {
+  bool gles = false;  // the context is OpenGL ES 3.0 rather than GL 3.3 core
+  // The UI font; when it does not load, texts are left out with an error
+  // line and everything else still draws.
+  std::string fontPath;
+  float fontBakeSize = 72.0f;
+};
+
+class Renderer {
+ public:
+  // Needs a current GL context. False with a message when the GPU programs
+  // cannot be built.
+  bool Init(const RendererSettings& settings, std::string& error);
+
+  // Draws the world's scenes (nullptr: the sky alone) to a drawable of
+  // this size in pixels.
+  void DrawFrame(World* world, glm::ivec2 drawable);
+  // Clears to one colour and draws nothing (the benchmarks' baseline).
+  void DrawCleared(glm::ivec2 drawable);
+
+  // The pixels of the framebuffer as drawn so far, RGBA, rows top first
+  // (OpenGL keeps them bottom first). Call before presenting.
+  void ReadPixels(glm::ivec2 drawable, std::vector<uint8_t>& rgba) const;
+  // Waits until the GPU has finished everything asked of it.
+  void Finish() const;
+
+  const RenderStats& Stats() const { return stats_; }
+  bool HasFont() const { return font_.Loaded(); }
+
+ private:
+  std::unique_ptr<SceneDefaults> defaults_;
+  FontAtlas font_;
+  ScenePass scene_;
+  UIPass ui_;
+  UIBatch batch_;
+  RenderStats stats_;
+};
+
+}  // namespace sky

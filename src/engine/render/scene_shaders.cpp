@@ -1,0 +1,126 @@
+// The GLSL of the sky, the shadow depth pass and the lit shapes.
+#include "engine/render/scene_shaders.h"
+
+namespace sky::shaders {
+
+// One triangle that covers the screen; the fragment shader finds the view
+// ray of each pixel, so the horizon stays level whatever the camera does.
+const char* const kSkyVertex = R"(
+precision highp float;
+out vec2 vNdc;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vNdc = corner * 2.0 - 1.0;
+  gl_Position = vec4(vNdc, 0.999, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+precision highp float;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+in vec2 vNdc;
+out vec4 fragColour;
+void main() {
+  vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+  vec3 ray = normalize(far.xyz / far.w - uCameraPosition);
+  // Full top colour from about 35 degrees up; the horizon colour below.
+  float t = clamp(ray.y / 0.57, 0.0, 1.0);
+  t = t * (2.0 - t);
+  fragColour = vec4(mix(uSkyHorizon, uSkyTop, t), 1.0);
+}
+)";
+
+const char* const kDepthVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModelLight;
+void main() { gl_Position = uModelLight * vec4(aPosition, 1.0); }
+)";
+
+const char* const kDepthFragment = R"(
+precision mediump float;
+out vec4 fragColour;
+void main() { fragColour = vec4(1.0); }
+)";
+
+const char* const kLitVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vLight;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vLight = uLightViewProjection * world;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kLitFragment = R"(
+precision highp float;
+precision highp sampler2DShadow;
+uniform vec4 uColour;
+uniform float uGlossiness;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColour;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColour;
+uniform vec2 uFog;
+uniform float uShadowsOn;
+uniform vec2 uShadowTexel;
+uniform sampler2DShadow uShadowMap;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vLight;
+out vec4 fragColour;
+
+// The share of sunlight that reaches this point: 3x3 filtered taps of
+// the shadow map; 1 outside the area the map covers.
+float SunVisibility(vec3 n, vec3 toSun) {
+  if (uShadowsOn < 0.5) return 1.0;
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  // Surfaces turned away from the sun need more bias to avoid acne.
+  float slope = 1.0 - max(dot(n, toSun), 0.0);
+  float z = p.z - (0.0015 + 0.004 * slope);
+  float sum = 0.0;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x)
+      sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, z));
+  return sum / 9.0;
+}
+
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 toSun = -uSunDirection;
+  vec3 toEye = normalize(uCameraPosition - vWorld);
+  float facing = max(dot(n, toSun), 0.0);
+  float sun = facing * SunVisibility(n, toSun);
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec3 halfway = normalize(toSun + toEye);
+  float shininess = mix(8.0, 120.0, uGlossiness);
+  float highlight = pow(max(dot(n, halfway), 0.0), shininess) * uGlossiness * sun;
+  // A soft rim lifts silhouettes off the background at phone size.
+  float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.22;
+  vec3 colour = uColour.rgb * (ambient + uSunColour * sun) + uSunColour * highlight +
+                uAmbientSky * rim;
+  float fog = uFog.y > uFog.x ? clamp((distance(vWorld, uCameraPosition) - uFog.x) /
+                                          (uFog.y - uFog.x), 0.0, 1.0) : 0.0;
+  fragColour = vec4(mix(colour, uFogColour, fog * fog), uColour.a);
+}
+)";
+
+}  // namespace sky::shaders

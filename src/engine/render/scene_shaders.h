@@ -1,0 +1,15 @@
+// The GLSL of the 3D passes: the sky, the shadow depth pass and the lit
+// shapes. Written for GLSL 3.30 core and GLSL ES 3.00 alike (the header
+// line comes from gl::ShaderHeader).
+#pragma once
+
+namespace sky::shaders {
+
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+extern const char* const kDepthVertex;
+extern const char* const kDepthFragment;
+extern const char* const kLitVertex;
+extern const char* const kLitFragment;
+
+}  // namespace sky::shaders

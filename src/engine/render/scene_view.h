@@ -1,0 +1,47 @@
+// Where the frame is seen from and how it is lit: the camera's matrices,
+// the sky and fog, the sun and its shadow frustum. Built on the CPU each
+// frame from the registered camera and sun, or from defaults.
+#pragma once
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/render.h"
+
+namespace sky {
+
+struct SceneView {
+  glm::mat4 view{1.0f};
+  glm::mat4 projection{1.0f};
+  glm::mat4 viewProjection{1.0f};
+  glm::vec3 cameraPosition{0.0f};
+  glm::vec3 cameraForward{0.0f, 0.0f, 1.0f};
+  glm::vec3 skyTop{0.0f};
+  glm::vec3 skyHorizon{0.0f};
+  float fogStart = 0.0f;
+  float fogEnd = 0.0f;
+
+  glm::vec3 sunDirection{0.0f, -1.0f, 0.0f};  // the way the light travels
+  glm::vec3 sunColour{1.0f};                  // colour times intensity
+  glm::vec3 ambientSky{0.5f};
+  glm::vec3 ambientGround{0.5f};
+  bool shadows = false;
+  glm::mat4 lightViewProjection{1.0f};
+};
+
+// The settings of the camera and sun a scene without its own gets. Kept
+// by the renderer for its whole life (components are not cheap to make).
+struct SceneDefaults {
+  ViewCamera camera;
+  SunLight sun;
+};
+
+// The view of `camera` (nullptr: the default camera) lit by `sun`
+// (nullptr: the default sun) on a drawable of this aspect (width over
+// height). The shadow frustum covers the sun's shadow distance in front of
+// the camera, snapped to whole texels of a map of `shadowMapSize` so that
+// shadow edges do not crawl while the camera moves.
+SceneView MakeSceneView(const ViewCamera* camera, const SunLight* sun,
+                        const SceneDefaults& defaults, float aspect, int shadowMapSize);
+
+}  // namespace sky

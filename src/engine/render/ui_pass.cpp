@@ -1,0 +1,93 @@
+// The UI pass: one dynamic vertex buffer, one program, one draw.
+#include "engine/render/ui_pass.h"
+
+#include <cstddef>
+
+#include "engine/render/font_atlas.h"
+#include "engine/render/ui_shaders.h"
+
+namespace sky {
+namespace {
+
+void Attribute(GLuint index, GLint components, size_t offset) {
+  glEnableVertexAttribArray(index);
+  glVertexAttribPointer(index, components, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
+                        reinterpret_cast<const void*>(offset));
+}
+
+}  // namespace
+
+bool UIPass::Init(bool gles, const FontAtlas* font, std::string& error) {
+  program_ = gl::BuildProgram("UI", shaders::kUIVertex, shaders::kUIFragment, gles, error);
+  if (!program_) return false;
+  screen_ = gl::Uniform(program_, "uScreen");
+  atlasUnit_ = gl::Uniform(program_, "uAtlas");
+
+  vertexArray_ = gl::MakeVertexArray();
+  vertices_ = gl::MakeBuffer();
+  glBindVertexArray(vertexArray_.Id());
+  glBindBuffer(GL_ARRAY_BUFFER, vertices_.Id());
+  Attribute(0, 2, offsetof(UIVertex, position));
+  Attribute(1, 2, offsetof(UIVertex, uv));
+  Attribute(2, 4, offsetof(UIVertex, colour));
+  Attribute(3, 4, offsetof(UIVertex, fill));
+  Attribute(4, 4, offsetof(UIVertex, shape));
+  glBindVertexArray(0);
+  Reserve(6 * 1024);
+
+  // Without a font the atlas is one empty texel, so the sampler is valid.
+  atlas_ = gl::MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, atlas_.Id());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const uint8_t empty = 0;
+  const bool hasFont = font && font->Loaded();
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, hasFont ? font->Width() : 1, hasFont ? font->Height() : 1, 0,
+               GL_RED, GL_UNSIGNED_BYTE, hasFont ? font->Pixels().data() : &empty);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return true;
+}
+
+void UIPass::Reserve(size_t vertexCount) {
+  if (vertexCount <= capacity_) return;
+  // Grows in doubling steps, so a UI that gets busier settles quickly.
+  size_t capacity = capacity_ ? capacity_ : 1024;
+  while (capacity < vertexCount) capacity *= 2;
+  glBindBuffer(GL_ARRAY_BUFFER, vertices_.Id());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity * sizeof(UIVertex)), nullptr,
+               GL_DYNAMIC_DRAW);
+  capacity_ = capacity;
+}
+
+void UIPass::Draw(const UIBatch& batch, glm::ivec2 drawable, RenderStats& stats) {
+  const auto& v = batch.Vertices();
+  stats.uiQuads = batch.QuadCount();
+  if (v.empty()) return;
+  Reserve(v.size());
+  glBindBuffer(GL_ARRAY_BUFFER, vertices_.Id());
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(v.size() * sizeof(UIVertex)), v.data());
+
+  glViewport(0, 0, drawable.x, drawable.y);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(program_.Id());
+  glUniform2f(screen_, static_cast<float>(drawable.x), static_cast<float>(drawable.y));
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, atlas_.Id());
+  glUniform1i(atlasUnit_, 1);
+  glBindVertexArray(vertexArray_.Id());
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+  ++stats.drawCalls;
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+}  // namespace sky

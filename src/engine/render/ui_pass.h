@@ -1,0 +1,36 @@
+// The UI part of a frame: the batch of UI triangles drawn unlit over the
+// scene in one call, with the font atlas bound for the texts.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include <string>
+
+#include "engine/render/gl_objects.h"
+#include "engine/render/render_stats.h"
+#include "engine/render/ui_batch.h"
+
+namespace sky {
+
+class FontAtlas;
+
+class UIPass {
+ public:
+  // Compiles the program and uploads the atlas (nullptr: no font, texts
+  // are not drawn); false with a message.
+  bool Init(bool gles, const FontAtlas* font, std::string& error);
+  void Draw(const UIBatch& batch, glm::ivec2 drawable, RenderStats& stats);
+
+ private:
+  void Reserve(size_t vertexCount);
+
+  gl::Program program_;
+  gl::VertexArray vertexArray_;
+  gl::Buffer vertices_;
+  gl::Texture atlas_;
+  size_t capacity_ = 0;  // vertices the buffer holds
+  GLint screen_ = -1;
+  GLint atlasUnit_ = -1;
+};
+
+}  // namespace sky

@@ -1,0 +1,157 @@
+// The UI system: per-frame layout and the hit-test of the frame's press.
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+
+#include "platform/device.h"
+#include "platform/input.h"
+#include "platform/ui_elements.h"
+
+namespace sky {
+namespace {
+
+bool CatchesAt(const SceneObject& o, glm::vec2 pixel) {
+  const UIRect* rect = o.Get<UIRect>();
+  if (!rect || !rect->Enabled()) return false;
+  const UIButton* button = o.Get<UIButton>();
+  const UIImage* image = o.Get<UIImage>();
+  const bool catches =
+      (button && button->Enabled()) || (image && image->Enabled() && image->catchesPresses);
+  return catches && rect->ScreenBox().Contains(pixel);
+}
+
+bool IsHiding(const SceneObject& o) {
+  const UIElement* element = o.Get<UIElement>();
+  return element && element->State() == UIElementState::Hiding;
+}
+
+// The first enabled button on the object or above it, up to the canvas.
+UIButton* OwningButton(SceneObject& o) {
+  for (SceneObject* at = &o; at; at = at->Parent()) {
+    if (UIButton* b = at->Get<UIButton>(); b && b->Enabled()) return b;
+    if (at->Get<UICanvas>()) break;
+  }
+  return nullptr;
+}
+
+// Has an area, and its centre lies on the screen.
+bool IsOnScreen(const UIBox& box) {
+  const glm::vec2 c = UISystem::PixelsToPress(box.Centre());
+  return box.width > 0.0f && box.height > 0.0f && c.x >= 0.0f && c.x <= 1.0f && c.y >= 0.0f &&
+         c.y <= 1.0f;
+}
+
+}  // namespace
+
+namespace ui_walk {
+
+void LayOut(SceneObject& root) {
+  ForEachActive(root, [](SceneObject& o) {
+    if (UIRect* rect = o.Get<UIRect>(); rect && rect->Enabled()) rect->ApplyLayout();
+  });
+}
+
+SceneObject* TopmostCatcher(SceneObject& o, glm::vec2 pixel) {
+  if (!o.ActiveInHierarchy() || IsHiding(o)) return nullptr;
+  for (size_t i = o.ChildCount(); i-- > 0;)
+    if (SceneObject* hit = TopmostCatcher(*o.Child(i), pixel)) return hit;
+  return CatchesAt(o, pixel) ? &o : nullptr;
+}
+
+}  // namespace ui_walk
+
+UISystem* UISystem::Find() {
+  World* world = World::TryCurrent();
+  return world ? world->TryGetSystem<UISystem>() : nullptr;
+}
+
+void UISystem::AddCanvas(UICanvas* canvas) {
+  if (std::find(canvases_.begin(), canvases_.end(), canvas) == canvases_.end())
+    canvases_.push_back(canvas);
+}
+
+void UISystem::RemoveCanvas(UICanvas* canvas) { std::erase(canvases_, canvas); }
+
+const std::vector<UICanvas*>& UISystem::CanvasesTopFirst() {
+  // Later canvases of the same draw order draw over earlier ones.
+  sorted_.assign(canvases_.rbegin(), canvases_.rend());
+  std::stable_sort(sorted_.begin(), sorted_.end(), [](const UICanvas* a, const UICanvas* b) {
+    return a->drawOrder > b->drawOrder;
+  });
+  return sorted_;
+}
+
+void UISystem::LayOutAll() {
+  for (UICanvas* canvas : CanvasesTopFirst()) ui_walk::LayOut(canvas->Object());
+}
+
+UIButton* UISystem::ButtonAtPixel(glm::vec2 pixel) {
+  for (UICanvas* canvas : CanvasesTopFirst()) {
+    if (!canvas->IsActiveAndEnabled()) continue;
+    SceneObject* hit = ui_walk::TopmostCatcher(canvas->Object(), pixel);
+    if (!hit) continue;
+    // Whatever caught the press hides everything below it.
+    UIButton* button = OwningButton(*hit);
+    return button && button->CanBeClicked() ? button : nullptr;
+  }
+  return nullptr;
+}
+
+void UISystem::BeforeFrame() {
+  LayOutAll();
+  const Input& input = GetInput();
+  if (!input.PressBegan()) return;
+  if (UIButton* button = ButtonAtPixel(PressToPixels(input.PressPosition()))) button->Click();
+}
+
+void UISystem::LateFrame() { LayOutAll(); }
+
+glm::vec2 UISystem::PressToPixels(glm::vec2 position) {
+  const auto w = static_cast<float>(device::ScreenWidth());
+  const auto h = static_cast<float>(device::ScreenHeight());
+  return {position.x * w, (1.0f - position.y) * h};
+}
+
+glm::vec2 UISystem::PixelsToPress(glm::vec2 pixel) {
+  // The device keeps the screen size at 1 pixel or more.
+  const auto w = static_cast<float>(device::ScreenWidth());
+  const auto h = static_cast<float>(device::ScreenHeight());
+  return {pixel.x / w, 1.0f - pixel.y / h};
+}
+
+namespace ui {
+
+UIButton* ButtonAt(glm::vec2 position) {
+  UISystem* system = UISystem::Find();
+  return system ? system->ButtonAtPixel(UISystem::PressToPixels(position)) : nullptr;
+}
+
+std::vector<UIButtonView> VisibleButtons() {
+  std::vector<UIButtonView> out;
+  UISystem* system = UISystem::Find();
+  if (!system) return out;
+  std::vector<UICanvas*> canvases = system->CanvasesTopFirst();
+  for (UICanvas* canvas : canvases) {
+    if (!canvas->IsActiveAndEnabled()) continue;
+    std::vector<UIButton*> found;
+    ui_walk::ForEachActive(canvas->Object(), [&](SceneObject& o) {
+      UIButton* b = o.Get<UIButton>();
+      const UIRect* rect = o.Get<UIRect>();
+      if (b && rect && b->CanBeClicked() && IsOnScreen(rect->ScreenBox())) found.push_back(b);
+    });
+    // Draw order is bottom first; the topmost comes first here.
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+      UIButtonView view;
+      view.button = *it;
+      const UIRect* rect = (*it)->Object().Get<UIRect>();
+      view.centre = UISystem::PixelsToPress(rect->ScreenBox().Centre());
+      view.finishedShowing = IsFinishedShowing((*it)->Object());
+      view.reachable = system->ButtonAtPixel(rect->ScreenBox().Centre()) == *it;
+      out.push_back(view);
+    }
+  }
+  return out;
+}
+
+}  // namespace ui
+}  // namespace sky

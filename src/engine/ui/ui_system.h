@@ -1,0 +1,61 @@
+// The UI facility inside the frame: layout of every canvas, and the press
+// of the frame hit-tested against the controls before the frame handlers.
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <vector>
+
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace sky {
+
+class UISystem : public WorldSystem {
+ public:
+  // Lays out, then clicks the button under the frame's press, if any.
+  void BeforeFrame() override;
+  // Lays out again, so what the frame changed is in place for drawing.
+  void LateFrame() override;
+
+  void AddCanvas(UICanvas* canvas);
+  void RemoveCanvas(UICanvas* canvas);
+
+  // Active canvases, the one that takes presses first at the front.
+  const std::vector<UICanvas*>& CanvasesTopFirst();
+
+  // The button a press at this pixel would click, or nullptr.
+  UIButton* ButtonAtPixel(glm::vec2 pixel);
+
+  // Screen pixels of a press position (0..1 from the top left), and back.
+  static glm::vec2 PressToPixels(glm::vec2 position);
+  static glm::vec2 PixelsToPress(glm::vec2 pixel);
+
+  // The current world's UI system, or nullptr when no canvas was enabled.
+  static UISystem* Find();
+
+ private:
+  void LayOutAll();
+
+  // In the order they were enabled.
+  std::vector<UICanvas*> canvases_;
+  std::vector<UICanvas*> sorted_;
+};
+
+// Depth-first visits of one canvas tree, skipping inactive objects.
+namespace ui_walk {
+// Runs ApplyLayout on every active UIRect, parents before children.
+void LayOut(SceneObject& root);
+// The topmost object (children above parents, later siblings above
+// earlier ones) that catches a press at this pixel, or nullptr. Elements
+// that are hiding are passed through.
+SceneObject* TopmostCatcher(SceneObject& root, glm::vec2 pixel);
+// Calls fn for every active object in draw order.
+template <class Fn>
+void ForEachActive(SceneObject& o, Fn&& fn) {
+  if (!o.ActiveInHierarchy()) return;
+  fn(o);
+  for (size_t i = 0; i < o.ChildCount(); ++i) ForEachActive(*o.Child(i), fn);
+}
+}  // namespace ui_walk
+
+}  // namespace sky
