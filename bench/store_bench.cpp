@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_support.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
@@ -92,5 +93,8 @@ void MapRead(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(values.find(std::string_view("CURRENT_LEVEL"))->second);
 }
 BENCHMARK(MapRead);
+
+[[maybe_unused]] const bool kRatios = bench::CompareTo("StoreFlush25", "RawSqliteTransaction25") &&
+                                     bench::CompareTo("StoreCachedRead", "MapRead");
 
 }  // namespace
