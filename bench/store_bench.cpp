@@ -94,7 +94,7 @@ void MapRead(benchmark::State& state) {
 }
 BENCHMARK(MapRead);
 
-[[maybe_unused]] const bool kRatios = bench::CompareTo("StoreFlush25", "RawSqliteTransaction25") &&
-                                     bench::CompareTo("StoreCachedRead", "MapRead");
+[[maybe_unused]] const bool kRatios = sky::bench::CompareTo("StoreFlush25", "RawSqliteTransaction25") &&
+                                     sky::bench::CompareTo("StoreCachedRead", "MapRead");
 
 }  // namespace
