@@ -44,6 +44,7 @@ using Colour = glm::vec4;
 enum class ValueKind {
   Bool,
   Int,
+  Int64,  // millisecond counts and the like
   Float,
   String,
   Vec2,
@@ -158,11 +159,14 @@ template <class V>
 struct IsRef<Ref<V>> : std::true_type {
   using Target = V;
 };
-template <class V>
-struct IsEvent : std::false_type {};
+// Events and types derived from them (distinct event types of the game).
 template <class... A>
-struct IsEvent<Event<A...>> : std::true_type {
-  static constexpr int arity = sizeof...(A);
+std::integral_constant<int, sizeof...(A)> EventArity(const Event<A...>*);
+std::integral_constant<int, -1> EventArity(...);
+template <class V>
+struct IsEvent {
+  static constexpr int arity = decltype(EventArity(static_cast<V*>(nullptr)))::value;
+  static constexpr bool value = arity >= 0;
 };
 
 template <class V>
@@ -190,6 +194,8 @@ TypeDesc* BuildDesc() {
     return MakeBuiltin(ValueKind::Bool, "a boolean");
   } else if constexpr (std::is_same_v<V, int> || std::is_same_v<V, int32_t>) {
     return MakeBuiltin(ValueKind::Int, "an integer");
+  } else if constexpr (std::is_same_v<V, int64_t>) {
+    return MakeBuiltin(ValueKind::Int64, "an integer");
   } else if constexpr (std::is_same_v<V, float>) {
     return MakeBuiltin(ValueKind::Float, "a number");
   } else if constexpr (std::is_same_v<V, std::string>) {

@@ -237,6 +237,12 @@ bool LoadValue(const Json& j, const TypeDesc& type, void* address, LoadContext& 
       *static_cast<int*>(address) = static_cast<int>(v);
       return true;
     }
+    case ValueKind::Int64: {
+      const bool ok = j.is_number_integer();
+      if (!Expect(ok, j, type, ctx, pointer)) return false;
+      *static_cast<int64_t*>(address) = j.get<int64_t>();
+      return true;
+    }
     case ValueKind::Float: {
       const bool ok = j.is_number() && std::isfinite(j.get<double>());
       if (!Expect(ok, j, type, ctx, pointer)) return false;
@@ -316,6 +322,7 @@ Json SaveValue(const TypeDesc& type, const void* address,
   switch (type.kind) {
     case ValueKind::Bool: return *static_cast<const bool*>(address);
     case ValueKind::Int: return *static_cast<const int*>(address);
+    case ValueKind::Int64: return *static_cast<const int64_t*>(address);
     case ValueKind::Float: return *static_cast<const float*>(address);
     case ValueKind::String: return *static_cast<const std::string*>(address);
     case ValueKind::Vec2: {

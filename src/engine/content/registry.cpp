@@ -80,8 +80,11 @@ namespace {
 // Checks capture the field's type, not the field: the schema's field list
 // may still grow (and move) while a type describes itself.
 float NumberAt(const TypeDesc* type, const void* p) {
-  return type->kind == ValueKind::Int ? static_cast<float>(*static_cast<const int*>(p))
-                                        : *static_cast<const float*>(p);
+  switch (type->kind) {
+    case ValueKind::Int: return static_cast<float>(*static_cast<const int*>(p));
+    case ValueKind::Int64: return static_cast<float>(*static_cast<const int64_t*>(p));
+    default: return *static_cast<const float*>(p);
+  }
 }
 }  // namespace
 

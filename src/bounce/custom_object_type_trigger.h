@@ -1,0 +1,30 @@
+// A trigger relay that passes on contacts of objects with accepted type tags.
+#pragma once
+
+#include "bounce/object_type.h"
+#include "bounce/trigger_events.h"
+#include "platform/schema.h"
+
+namespace sky {
+
+class CustomObjectTypeTrigger : public Component {
+ public:
+  OnTriggerEnterEvent OnEnter;
+  OnTriggerStayEvent OnStay;
+  OnTriggerExitEvent OnExit;
+  ObjectType::ObjectTypes objectTypes = ObjectType::ObjectTypes::Default;
+  bool triggerOnce = false;
+  bool triggered = false;
+  Ref<Collider> collider;
+
+  // Every bit of `type` is also set in the accepted types.
+  bool IsInMask(ObjectType::ObjectTypes type) const;
+  Collider* GetCollider() const { return collider.Get(); }
+
+  void OnWake() override;
+  void OnTriggerContact(TriggerPhase phase, Collider* other) override;
+
+  static void Describe(Schema<CustomObjectTypeTrigger>& s);
+};
+
+}  // namespace sky
