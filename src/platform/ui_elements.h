@@ -58,15 +58,18 @@ class UIElement : public Component {
   static void Describe(Schema<UIElement>& s);
 
  private:
-  Routine C_Showing();
-  Routine C_Hiding();
+  // Fades and scales from where the element is towards these values, then
+  // finishes the show or hide under way.
+  Routine C_Animating(float duration, const Curve& curve, float toAlpha, float toScale);
   void RememberShownScale();
   void ApplyLook();
   void FinishShow();
   void FinishHide();
 
-  UIElementState state_ = UIElementState::Hidden;
-  float alpha_ = 0.0f;
+  // Where the element stands while its object is active: an element that
+  // nobody has hidden is shown, woken or not. Inactive always reads hidden.
+  UIElementState state_ = UIElementState::Shown;
+  float alpha_ = 1.0f;
   float scaleFactor_ = 1.0f;
   glm::vec3 shownScale_{1.0f};
   bool scaleKnown_ = false;
@@ -103,8 +106,9 @@ class UIElementGroup : public Component {
   static void Describe(Schema<UIElementGroup>& s);
 
  private:
-  Routine C_Showing();
-  Routine C_Hiding();
+  // Starts each element towards `heading` (Showing or Hiding), then waits
+  // until none of them is still on the way.
+  Routine C_Sequence(UIElementState heading);
   bool AnyInState(UIElementState state) const;
   bool AllInState(UIElementState state) const;
   void FinishShow();

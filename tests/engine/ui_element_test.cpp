@@ -113,6 +113,28 @@ TEST_F(UIElementTest, ImmediateShowAndHideRaiseBothEventsAtOnce) {
   EXPECT_EQ(TakeLog(), Lines{"badge shown"});
 }
 
+// Hides a child element when it wakes, as a manager does with its button.
+class HideOnWake : public Component {
+ public:
+  void OnWake() override { target->HideImmediate(); }
+  UIElement* target = nullptr;
+};
+
+TEST_F(UIElementTest, AnElementNotYetWokenCanBeHiddenAtOnce) {
+  SceneObject* root = world_.CreateObject("Root");
+  root->SetActive(false);
+  auto* hider = root->Add<HideOnWake>();
+  hider->target = MakeElement("button", root);
+  root->SetActive(true);  // the hider wakes before the button does
+  EXPECT_FALSE(hider->target->Object().ActiveSelf());
+  EXPECT_EQ(hider->target->State(), UIElementState::Hidden);
+  EXPECT_EQ(TakeLog(), (Lines{"button hiding", "button hidden"}));
+  hider->target->Show();
+  world_.Frames(kQuarter);
+  EXPECT_TRUE(hider->target->IsShown());
+  EXPECT_EQ(hider->target->GetTransform().LocalScale(), glm::vec3(2.0f));
+}
+
 TEST_F(UIElementTest, HidingMidShowTurnsBackFromWhereItWas) {
   UIElement* e = MakeElement("panel");
   e->HideImmediate();

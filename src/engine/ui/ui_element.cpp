@@ -43,7 +43,7 @@ void UIElement::ApplyLook() { GetTransform().SetLocalScale(shownScale_ * scaleFa
 void UIElement::OnWake() { RememberShownScale(); }
 
 void UIElement::OnEnabled() {
-  // Activated by something other than Show: it is simply there.
+  // Activated again by something other than Show: it is simply there.
   if (state_ == UIElementState::Hidden) {
     state_ = UIElementState::Shown;
     alpha_ = 1.0f;
@@ -80,7 +80,7 @@ void UIElement::Show() {
   ApplyLook();
   OnShowing.Raise();
   if (state_ != UIElementState::Showing) return;  // a listener changed course
-  animation_ = Run(C_Showing());
+  animation_ = Run(C_Animating(showDuration, showCurve, 1.0f, 1.0f));
   // Under an inactive parent (or disabled) it cannot animate: it is shown.
   if (!animation_ && state_ == UIElementState::Showing) FinishShow();
 }
@@ -96,7 +96,7 @@ void UIElement::Hide() {
   state_ = UIElementState::Hiding;
   OnHiding.Raise();
   if (state_ != UIElementState::Hiding) return;
-  animation_ = Run(C_Hiding());
+  animation_ = Run(C_Animating(hideDuration, hideCurve, 0.0f, hiddenScale));
   if (!animation_ && state_ == UIElementState::Hiding) FinishHide();
 }
 
@@ -149,32 +149,23 @@ void UIElement::FinishHide() {
   OnHidden.Raise();
 }
 
-Routine UIElement::C_Showing() {
+Routine UIElement::C_Animating(float duration, const Curve& curve, float toAlpha, float toScale) {
   const double start = clock::RealNow();
   const float fromAlpha = alpha_;
   const float fromScale = scaleFactor_;
-  while (clock::RealNow() < start + showDuration) {
-    const auto t = static_cast<float>((clock::RealNow() - start) / showDuration);
-    alpha_ = fromAlpha + std::clamp(t, 0.0f, 1.0f) * (1.0f - fromAlpha);
-    scaleFactor_ = fromScale + showCurve.Evaluate(t) * (1.0f - fromScale);
+  while (clock::RealNow() < start + duration) {
+    const auto t = static_cast<float>((clock::RealNow() - start) / duration);
+    // The fade is linear; the scale follows the curve and may overshoot.
+    alpha_ = fromAlpha + std::clamp(t, 0.0f, 1.0f) * (toAlpha - fromAlpha);
+    scaleFactor_ = fromScale + curve.Evaluate(t) * (toScale - fromScale);
     ApplyLook();
     co_await NextFrame{};
   }
-  FinishShow();
-}
-
-Routine UIElement::C_Hiding() {
-  const double start = clock::RealNow();
-  const float fromAlpha = alpha_;
-  const float fromScale = scaleFactor_;
-  while (clock::RealNow() < start + hideDuration) {
-    const auto t = static_cast<float>((clock::RealNow() - start) / hideDuration);
-    alpha_ = fromAlpha - std::clamp(t, 0.0f, 1.0f) * fromAlpha;
-    scaleFactor_ = fromScale + hideCurve.Evaluate(t) * (hiddenScale - fromScale);
-    ApplyLook();
-    co_await NextFrame{};
+  if (state_ == UIElementState::Showing) {
+    FinishShow();
+  } else {
+    FinishHide();
   }
-  FinishHide();
 }
 
 namespace ui {

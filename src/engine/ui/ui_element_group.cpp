@@ -42,7 +42,7 @@ void UIElementGroup::Show() {
   Object().SetActive(true);
   OnShowing.Raise();
   if (state_ != UIElementState::Showing) return;
-  sequence_ = Run(C_Showing());
+  sequence_ = Run(C_Sequence(UIElementState::Showing));
   if (!sequence_ && state_ == UIElementState::Showing) {
     // Under an inactive parent nothing can animate.
     for (const Ref<UIElement>& e : elements)
@@ -58,7 +58,7 @@ void UIElementGroup::Hide() {
   state_ = UIElementState::Hiding;
   OnHiding.Raise();
   if (state_ != UIElementState::Hiding) return;
-  sequence_ = Run(C_Hiding());
+  sequence_ = Run(C_Sequence(UIElementState::Hiding));
   if (!sequence_ && state_ == UIElementState::Hiding) {
     for (const Ref<UIElement>& e : elements)
       if (e) e->HideImmediate();
@@ -113,24 +113,16 @@ void UIElementGroup::FinishHide() {
   OnHidden.Raise();
 }
 
-Routine UIElementGroup::C_Showing() {
+Routine UIElementGroup::C_Sequence(UIElementState heading) {
+  const bool showing = heading == UIElementState::Showing;
   for (size_t i = 0; i < elements.size(); ++i) {
-    if (UIElement* e = elements[i].Get()) e->Show();
+    if (UIElement* e = elements[i].Get()) showing ? e->Show() : e->Hide();
     if (staggerDelay > 0.0f && i + 1 < elements.size()) co_await WaitRealSeconds{staggerDelay};
   }
-  // Done once nothing is still on its way in; an element that somebody
-  // hid meanwhile does not hold the group up.
-  while (AnyInState(UIElementState::Showing)) co_await NextFrame{};
-  FinishShow();
-}
-
-Routine UIElementGroup::C_Hiding() {
-  for (size_t i = 0; i < elements.size(); ++i) {
-    if (UIElement* e = elements[i].Get()) e->Hide();
-    if (staggerDelay > 0.0f && i + 1 < elements.size()) co_await WaitRealSeconds{staggerDelay};
-  }
-  while (AnyInState(UIElementState::Hiding)) co_await NextFrame{};
-  FinishHide();
+  // Done once nothing is still on its way; an element that somebody turned
+  // round meanwhile does not hold the group up.
+  while (AnyInState(heading)) co_await NextFrame{};
+  showing ? FinishShow() : FinishHide();
 }
 
 }  // namespace sky

@@ -73,11 +73,16 @@ void UISystem::AddCanvas(UICanvas* canvas) {
 void UISystem::RemoveCanvas(UICanvas* canvas) { std::erase(canvases_, canvas); }
 
 const std::vector<UICanvas*>& UISystem::CanvasesTopFirst() {
-  // Later canvases of the same draw order draw over earlier ones.
+  // Later canvases of the same draw order draw over earlier ones. An
+  // insertion sort keeps that order and, unlike a stable library sort,
+  // needs no buffer: this runs every frame.
   sorted_.assign(canvases_.rbegin(), canvases_.rend());
-  std::stable_sort(sorted_.begin(), sorted_.end(), [](const UICanvas* a, const UICanvas* b) {
-    return a->drawOrder > b->drawOrder;
-  });
+  for (size_t i = 1; i < sorted_.size(); ++i) {
+    UICanvas* c = sorted_[i];
+    size_t j = i;
+    for (; j > 0 && sorted_[j - 1]->drawOrder < c->drawOrder; --j) sorted_[j] = sorted_[j - 1];
+    sorted_[j] = c;
+  }
   return sorted_;
 }
 
