@@ -1,0 +1,89 @@
+// The filtered trigger relays: by layer, by type tag, and once only.
+#include "bounce/custom_object_type_trigger.h"
+#include "bounce/custom_trigger.h"
+#include "bounce_fixture.h"
+
+namespace sky::test {
+namespace {
+
+struct TriggerCourse {
+  TriggerCourse() {
+    store::Close();
+    world = std::make_unique<World>();
+    world->CreateEmptyScene(2, "triggers");
+    volume = world->CreateObject("Volume");
+    volume->GetTransform().SetPosition({5.0f, 0.0f, 0.0f});
+    auto* c = volume->Add<Collider>();
+    c->isTrigger = true;
+    c->size = {2.0f, 2.0f, 2.0f};
+  }
+  SceneObject* Mover(int layer) {
+    SceneObject* o = world->CreateObject("Mover");
+    o->layer = layer;
+    o->Add<Collider>()->size = {0.5f, 0.5f, 0.5f};
+    return o;
+  }
+  // Moves through the volume and out again, one step a frame.
+  void Pass(SceneObject* o) {
+    for (float x = 0.0f; x <= 10.0f; x += 0.5f) {
+      o->GetTransform().SetPosition({x, 0.0f, 0.0f});
+      world->Frame(1.0 / 50.0);
+    }
+  }
+  std::unique_ptr<World> world;
+  SceneObject* volume = nullptr;
+};
+
+TEST(TriggerTest, LayerFilterAndTriggerOnce) {
+  TriggerCourse t;
+  auto* relay = t.volume->Add<CustomTrigger>();
+  relay->layers = Mask({kPlayerLayer});
+  relay->triggerOnce = true;
+  int enters = 0, stays = 0, exits = 0;
+  relay->OnEnter.Add([&](Collider*) { ++enters; });
+  relay->OnStay.Add([&](Collider*) { ++stays; });
+  relay->OnExit.Add([&](Collider*) { ++exits; });
+  t.Pass(t.Mover(kGround));  // not an accepted layer: uses up nothing
+  EXPECT_EQ(enters + stays + exits, 0);
+  SceneObject* player = t.Mover(kPlayerLayer);
+  t.Pass(player);
+  t.Pass(player);
+  EXPECT_EQ(enters, 1);  // once only
+  EXPECT_EQ(exits, 2);   // leaving is not limited
+  EXPECT_GT(stays, 2);
+  EXPECT_TRUE(relay->IsInMask(kPlayerLayer + 32));  // modulo 32
+}
+
+TEST(TriggerTest, TypeFilter) {
+  using T = ObjectType::ObjectTypes;
+  struct Case {
+    const char* name;
+    T accepted;
+    bool tagged;
+    T tag;
+    bool passes;
+  };
+  const std::vector<Case> cases = {
+      {"Default passes everything", T::CannonBall, true, T::Default, true},
+      {"Everything accepts any tag", T::Everything, true, T::DestructableWall, true},
+      {"matching tag", T::CannonBall, true, T::CannonBall, true},
+      {"other tag", T::CannonBall, true, T::DestructableWall, false},
+      {"tag Everything needs Everything", T::CannonBall, true, T::Everything, false},
+      {"untagged never passes", T::Everything, false, T::Default, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TriggerCourse t;
+    auto* relay = t.volume->Add<CustomObjectTypeTrigger>();
+    relay->objectTypes = k.accepted;
+    int enters = 0;
+    relay->OnEnter.Add([&](Collider*) { ++enters; });
+    SceneObject* mover = t.Mover(0);
+    if (k.tagged) mover->Add<ObjectType>()->type = k.tag;
+    t.Pass(mover);
+    EXPECT_EQ(enters, k.passes ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace sky::test
