@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "bounce/player.h"
+#include "flow/level_manager.h"
 #include "platform/schema.h"
 #include "platform/ui.h"
 
@@ -25,6 +27,21 @@ uint64_t KeyOf(const UIButton& b) {
 
 }  // namespace
 
+bool Autoplay::TapCharacter() {
+  const Player* player = world_.FindInScenes<Player>();
+  if (!player || !player->canMove || player->isDead) return false;
+  // The tutorial takes its taps while time is frozen on a prompt.
+  if (player->tutorialCanTap) {
+    world_.GetInput().QueuePress({0.5f, 0.6f});
+    return true;
+  }
+  const float y = player->GetTransform().Position().y;
+  const bool nearTop = y >= player->curMaxHeight - player->multiplierHeight * 0.5f;
+  if (!player->canSlam || !player->canMoveForward || !player->controllable || !nearTop) return false;
+  world_.GetInput().QueuePress({0.5f, 0.6f});
+  return true;
+}
+
 void Autoplay::BeforeFrame() {
   const double now = world_.GetClock().realNow;
   std::map<uint64_t, double> stillReady;
@@ -43,6 +60,7 @@ void Autoplay::BeforeFrame() {
     stillReady[key] = since;
   }
   readySince_ = std::move(stillReady);
+  if (gameplay_ && !pressed) TapCharacter();
 }
 
 }  // namespace sky::app

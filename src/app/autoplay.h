@@ -14,13 +14,19 @@ class Autoplay {
   // presses it, so runs are reproducible.
   static constexpr double kPressDelay = 0.5;
 
-  explicit Autoplay(World& world) : world_(world) {}
+  // With `gameplay`, the bot also taps the character through the level;
+  // otherwise it presses only the controls.
+  explicit Autoplay(World& world, bool gameplay = false) : world_(world), gameplay_(gameplay) {}
   // Looks at the controls on screen and queues a press for the coming
   // frame when one has waited long enough.
   void BeforeFrame();
 
  private:
+  // Taps when the character is near the top of its bounce.
+  bool TapCharacter();
+
   World& world_;
+  bool gameplay_ = false;
   std::map<uint64_t, double> readySince_;  // button handle -> real time
 };
 

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "bounce/player.h"
 #include "flow/round_manager.h"
 #include "platform/time.h"
 
@@ -14,9 +15,13 @@ RoundReport::RoundReport(World& world, std::optional<int> roundLimit, std::FILE*
     const RoundManager::Summary& s = round.GetSummary();
     // A round can end before its start control was pressed.
     const double seconds = s.started ? s.endTime - s.startTime : 0.0;
-    fmt::print(out_, R"({{"event":"round_end","scene":{},"level":{},"won":{},"attempt":{},"game_seconds":{:.1f}}})"
-                     "\n",
-               s.scene, s.level, s.won ? "true" : "false", s.attempt, seconds);
+    std::string line = fmt::format(R"({{"event":"round_end","scene":{},"level":{},"won":{},"attempt":{})", s.scene,
+                                   s.level, s.won ? "true" : "false", s.attempt);
+    // The dead character's object is inactive: look there too.
+    if (const Player* player = world_.FindInScenes<Player>(true))
+      line += fmt::format(R"(,"multiplier_max":{})", player->HighestMultiplier());
+    line += fmt::format(R"(,"game_seconds":{:.1f}}})", seconds);
+    fmt::print(out_, "{}\n", line);
     std::fflush(out_);
     ++rounds_;
     if (limit_ && rounds_ >= *limit_) world_.RequestQuit();

@@ -51,6 +51,7 @@ class EdProbe : public Component {
     s.Command("Drop", &EdProbe::Drop);
     s.Command("Spawn", &EdProbe::Spawn);
     s.Command("PointAtNew", &EdProbe::PointAtNew);
+    s.Command("Retire", &EdProbe::Retire);
     s.Command("Idle", &EdProbe::Idle);
   }
   void SetLabel(std::string text) { label = std::move(text); }
@@ -76,6 +77,12 @@ class EdProbe : public Component {
     probe->target = &Object();
   }
   void PointAtNew() { target = World::Current().CreateObject("Nameless", &Object()); }
+  void Retire() {
+    Object().name = "Retired";
+    Object().layer = 2;
+    Object().SetActive(false);
+    World::Current().Destroy(this);
+  }
   void Idle() {}
 };
 SKY_COMPONENT(EdProbe)
@@ -205,6 +212,14 @@ TEST_F(EditTest, TemplateInstanceChangesBecomeSetEntries) {
   EXPECT_EQ(Text(), Expected("template_set.json"));
 }
 
+TEST_F(EditTest, ObjectPropertiesAndRemovedComponentsAreWritten) {
+  // Name, layer and active go where they belong among Box's keys; its
+  // component's entry goes.
+  const EditRun run = Edit("Retire", {"box"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Text(), Expected("retire.json"));
+}
+
 TEST_F(EditTest, ObjectsMadeByACommandAreWrittenInFull) {
   const EditRun run = Edit("Spawn", {"boss"});
   ASSERT_EQ(run.code, 0) << run.err;
@@ -222,7 +237,7 @@ TEST_F(EditTest, RefusedEditsNameTheProblemAndLeaveTheFileUntouched) {
       {"Bump", {"nope"}, "--object nope: no object with this id"},
       {"Fly", {"boss"},
        "--object boss: no component has the command \"Fly\" (its components have Bump, Lift, Adopt, Drop, "
-       "Spawn, PointAtNew, Idle)"},
+       "Spawn, PointAtNew, Retire, Idle)"},
       {"Fly", {"shelf"}, "--object shelf: no component has the command \"Fly\" (its components have no commands)"},
       {"Fly", {}, "no component of the scene has the command \"Fly\""},
       // crate1 lists its lid: deleting or moving it would change the template.
@@ -234,6 +249,7 @@ TEST_F(EditTest, RefusedEditsNameTheProblemAndLeaveTheFileUntouched) {
       {"Adopt", {"box"}, "/objects/3: cannot put \"ball\" into template instance \"crate1\""},
       // Nail has no id, so "set" cannot reach it.
       {"Bump", {}, "cannot save the change to \"Nail\": it has no id in the template of template instance \"crate1\""},
+      {"Retire", {"crate1"}, "/objects/3: cannot remove a component of \"crate1\" of template instance \"crate1\""},
       {"PointAtNew", {"boss"},
        "/objects/0/components/0/target: EdProbe.target refers to an object without an id; give the object an "
        "id first"},

@@ -71,37 +71,42 @@ std::string SceneWriter::State::RelativeId(const Handled& target, const std::str
 
 namespace {
 
-// Stands in for the id of an object a command removed, until the value is
-// cleaned of it.
-const std::string kRemoved = "\x01removed";
-
-bool NamesRemoved(const Json& j) {
-  return j.is_object() && j.contains("ref") && j["ref"] == kRemoved;
+bool Gone(const RefBase& ref) {
+  const Handled* h = ref.Resolve();
+  if (!h) return false;  // empty all along: written as it was
+  if (auto* c = dynamic_cast<const Component*>(h)) return SceneWriter::Removed(*c);
+  return SceneWriter::Removed(*static_cast<const SceneObject*>(h));
 }
 
-// A reference to a removed object is written as null, which reads back as
-// the empty reference it now is; a wired call to one is dropped, as calls
-// whose target is gone do nothing.
-void DropRemoved(Json& j, const TypeDesc& type) {
+bool CallGone(const WiredCall& call) {
+  if (call.method ? Gone(call.target) : Gone(call.targetObject)) return true;
+  if (auto* r = std::get_if<Ref<SceneObject>>(&call.arg)) return Gone(*r);
+  if (auto* r = std::get_if<Ref<Component>>(&call.arg)) return Gone(*r);
+  return false;
+}
+
+// A reference to an object or component a command removed is written as
+// null, which reads back as the empty reference it now is; a wired call
+// to one is dropped, as calls whose target is gone do nothing. `j` is the
+// value SaveValue wrote from `address`.
+void DropRemoved(Json& j, const TypeDesc& type, void* address) {
   switch (type.kind) {
     case ValueKind::ObjectRef:
     case ValueKind::ComponentRef:
-      if (NamesRemoved(j)) j = nullptr;
+      if (Gone(*static_cast<RefBase*>(address))) j = nullptr;
       break;
     case ValueKind::List:
-      for (Json& e : j) DropRemoved(e, *type.element);
+      for (size_t i = 0; i < j.size(); ++i) DropRemoved(j[i], *type.element, type.listAt(address, i));
       break;
     case ValueKind::Record:
       for (const FieldDesc& f : type.fields)
-        if (auto it = j.find(f.name); it != j.end()) DropRemoved(*it, *f.type);
+        if (auto it = j.find(f.name); it != j.end()) DropRemoved(*it, *f.type, f.address(address));
       break;
     case ValueKind::Event: {
+      const std::vector<WiredCall>& calls = type.wired(address);
       Json kept = Json::array();
-      for (Json& call : j) {
-        const bool gone = call.value("target", "") == kRemoved ||
-                          (call.contains("args") && !call["args"].empty() && NamesRemoved(call["args"][0]));
-        if (!gone) kept.push_back(std::move(call));
-      }
+      for (size_t i = 0; i < j.size() && i < calls.size(); ++i)
+        if (!CallGone(calls[i])) kept.push_back(std::move(j[i]));
       j = std::move(kept);
       break;
     }
@@ -117,14 +122,15 @@ Json SceneWriter::State::SaveField(const FieldDesc& f, const Component& c, const
   // SaveValue asks for the ids of scene objects only.
   auto idOf = [&](const Handled* h) -> std::string {
     if (!h) return "";
-    if (SceneWriter::Removed(*static_cast<const SceneObject*>(h))) return kRemoved;
+    // Removed ones are dropped below; they need no id.
+    if (SceneWriter::Removed(*static_cast<const SceneObject*>(h))) return "";
     std::string id = RelativeId(*h, ns);
     if (id.empty()) missingId = true;
     return id;
   };
   void* address = f.address(static_cast<Component*>(const_cast<Component*>(&c)));
   Json value = SaveValue(*f.type, address, idOf, *lib);
-  DropRemoved(value, *f.type);
+  DropRemoved(value, *f.type, address);
   return value;
 }
 

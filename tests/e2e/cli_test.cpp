@@ -1,0 +1,124 @@
+// The skyhoop program from the outside: a headless run, the checker on the
+// shipped content and on a broken copy, bad arguments, the common flags on
+// either side of a command, and an edit through the real components.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/run_binary.h"
+
+namespace sky {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::FreshSaveDir;
+using test_support::RunProgram;
+using test_support::RunResult;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A copy of the shipped content for one test, removed when done.
+class ContentCopy {
+ public:
+  explicit ContentCopy(const std::string& name)
+      : dir_(fs::temp_directory_path() / fmt::format("skyhoop-cli-{}-{}", name, getpid())) {
+    fs::remove_all(dir_);
+    fs::copy(SKYHOOP_SOURCE_DIR "/content", dir_, fs::copy_options::recursive);
+  }
+  ~ContentCopy() { fs::remove_all(dir_); }
+  std::string Dir() const { return dir_.string(); }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << text;
+    return (dir_ / name).string();
+  }
+
+ private:
+  fs::path dir_;
+};
+
+TEST(Cli, HeadlessRunForSomeFramesEndsNormally) {
+  const RunResult r = RunProgram("--headless --frames 300 --save-dir " + FreshSaveDir("cli-headless"));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(Cli, CheckPassesOnTheShippedContent) {
+  const RunResult r = RunProgram("check content");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("content: ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(" are valid\n"), std::string::npos) << r.out;
+}
+
+TEST(Cli, CheckOnABrokenCopyNamesFilePointerAndProblem) {
+  ContentCopy copy("broken");
+  // A scene outside the build list is checked all the same.
+  const std::string file =
+      copy.Write("scenes/zz_broken.json", R"({"objects": [{"id": "x", "layer": "Nowhere"}]})");
+  const std::string line = file + ": /objects/0/layer: expected a layer name from layers.json, got \"Nowhere\"";
+  // The content directory as the command's argument, or as the common
+  // flag before or after the command.
+  for (const std::string& args : {"check " + copy.Dir(), "--content " + copy.Dir() + " check",
+                                  "check --content " + copy.Dir()}) {
+    const RunResult r = RunProgram(args);
+    EXPECT_EQ(r.exitCode, 1) << args;
+    EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << args << "\n" << r.err;
+  }
+}
+
+TEST(Cli, BadArgumentsExitNonZeroWithAMessage) {
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  const std::string save = " --save-dir " + FreshSaveDir("cli-args");
+  const std::vector<Case> cases = {
+      {"--bogus", "The following argument was not expected: --bogus"},
+      {"--frames -3", "--frames"},
+      {"--log-level loud", "--log-level"},
+      {"edit", "scene is required"},
+      {"edit x.json", "command is required"},
+      {"--headless --frames 1 --scene 99" + save, "--scene 99: there are"},
+      {"check /nonexistent/skyhoop", "/nonexistent/skyhoop: not a content directory"},
+      {"edit /nonexistent/level.json Reset", "/nonexistent/level.json: cannot open the file"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunProgram(c.args);
+    EXPECT_NE(r.exitCode, 0) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+  }
+}
+
+TEST(Cli, EditRunsARealCommandAndWritesOnlyWhatChanged) {
+  ContentCopy copy("edit");
+  const std::string before =
+      "{\n  \"objects\": [\n    {\n      \"id\": \"tools\",\n      \"components\": [\n        {\n"
+      "          \"type\": \"HandyEditingScript\",\n          \"applicableTransforms\": [\n"
+      "            {\n              \"ref\": \"crate\"\n            }\n          ]\n        }\n      ]\n"
+      "    },\n    {\n      \"id\": \"crate\",\n      \"transform\": {\n        \"position\": [\n"
+      "          1,\n          2.5,\n          3\n        ]\n      }\n    }\n  ]\n}\n";
+  const std::string file = copy.Write("scenes/tools.json", before);
+  const std::string authored = "1,\n          2.5,\n          3";
+  std::string after = before;
+  after.replace(after.find(authored), authored.size(), "0,\n          0,\n          0");
+
+  // The common flag after the command, and again a refused object.
+  RunResult r = RunProgram("edit " + file + " ResetTransforms --object crate --content " + copy.Dir());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--object crate: no component has the command \"ResetTransforms\""), std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFile(file), before);
+
+  r = RunProgram("--content " + copy.Dir() + " edit " + file + " ResetTransforms --object tools");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, file + ": ResetTransforms ran on 1 component\n");
+  EXPECT_EQ(ReadFile(file), after);
+}
+
+}  // namespace
+}  // namespace sky
