@@ -1,17 +1,27 @@
 // The play loop: set up the world from the command line, run frames until
 // the run's limit or the game's own quit, then write what was asked for.
+// Headless runs step a fixed frame; windowed runs step real time, render,
+// present and cap the frame rate, and hold everything while the window is
+// in the background.
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "app/autoplay.h"
 #include "app/options.h"
 #include "app/round_report.h"
+#include "app/screenshot.h"
 #include "platform/analytics.h"
+#include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/store.h"
+#include "platform/window.h"
 #include "platform/world.h"
 
 namespace sky::app {
@@ -85,6 +95,94 @@ struct StoreSession {
   StoreSession& operator=(const StoreSession&) = delete;
 };
 
+// Whether the run is over before frame `frame` starts.
+bool RunIsOver(const RunOptions& o, World& world, int64_t frame) {
+  if (o.frames && frame >= *o.frames) return true;
+  if (o.seconds && world.GetClock().realNow >= *o.seconds - 1e-9) return true;
+  return world.QuitRequested() || store::SignalReceived();
+}
+
+void RunHeadless(const RunOptions& o, World& world, Autoplay* bot) {
+  for (int64_t frame = 0; !RunIsOver(o, world, frame); ++frame) {
+    if (bot) bot->BeforeFrame();
+    world.Frame(kHeadlessFrame);
+  }
+}
+
+std::unique_ptr<GameWindow> OpenWindow(const RunOptions& o) {
+  WindowSettings settings;
+  settings.width = o.width;
+  settings.height = o.height;
+  settings.contentDir = o.contentDir;
+  std::string error;
+  std::unique_ptr<GameWindow> window = GameWindow::Open(settings, error);
+  if (!window) log::Error("Cannot open the game window: {} (--headless plays without one)", error);
+  return window;
+}
+
+// While the window is away the game stands still: no frames, no sound,
+// and what the store holds is on disk in case the app is never resumed.
+// A window that is merely unfocused still shows the held frame. False
+// when the run was ended meanwhile.
+bool HoldInBackground(GameWindow& window, World& world) {
+  log::Info("Paused: the window is in the background");
+  store::Flush();
+  audio::PauseForFocusLoss();
+  bool ended = false;
+  while (window.InBackground() && !ended) {
+    window.WaitForEvents(0.1);
+    const WindowEvents events = window.Poll(world.GetInput());
+    ended = events.closeRequested || store::SignalReceived();
+    if (events.exposed && !ended) {
+      window.Render(&world);
+      window.Present();
+    }
+  }
+  audio::ResumeAfterFocusLoss();
+  if (!ended) log::Info("Resumed: the window is back");
+  return !ended;
+}
+
+// The shortest time a frame may take: the target frame rate's, or the
+// display's when presenting does not wait for it; 0 when vsync paces.
+std::chrono::duration<double> FramePeriod(const GameWindow& window) {
+  const int target = device::TargetFrameRate();
+  if (target > 0) return std::chrono::duration<double>(1.0 / target);
+  if (window.PresentWaitsForDisplay()) return std::chrono::duration<double>(0.0);
+  return std::chrono::duration<double>(1.0 / std::max(window.DisplayRefreshRate(), 1));
+}
+
+void RunWindowed(const RunOptions& o, World& world, GameWindow& window, Autoplay* bot) {
+  using Clock = std::chrono::steady_clock;
+  // A screenshot run and an offscreen run have nobody watching in real
+  // time: they step the headless frame, so the same inputs give the same
+  // pictures.
+  const bool fixedStep = !o.screenshotFile.empty() || window.IsOffscreen();
+  Clock::time_point frameStart = Clock::now();
+  for (int64_t frame = 0; !RunIsOver(o, world, frame); ++frame) {
+    if (window.Poll(world.GetInput()).closeRequested) break;
+    if (window.InBackground()) {
+      if (!HoldInBackground(window, world)) break;
+      frameStart = Clock::now();  // the time away is not game time
+    }
+    const Clock::time_point now = Clock::now();
+    const double delta = fixedStep ? kHeadlessFrame : std::chrono::duration<double>(now - frameStart).count();
+    frameStart = now;
+    if (bot) bot->BeforeFrame();
+    world.Frame(delta);
+    window.Render(&world);
+    if (world.GetInput().KeyDown(Key::F12)) WriteScreenshot(window, NextScreenshotPath(o.saveDir));
+    window.Present();
+    if (!fixedStep) std::this_thread::sleep_until(frameStart + FramePeriod(window));
+  }
+}
+
+// The state the run ended in, drawn once more and saved.
+bool SaveLastFrame(const RunOptions& o, World& world, GameWindow& window) {
+  window.Render(&world);
+  return WriteScreenshot(window, o.screenshotFile);
+}
+
 }  // namespace
 
 std::string DefaultSaveDir() {
@@ -99,7 +197,7 @@ int RunGame(const RunOptions& o) {
   if (o.memoryMB > 0) device::OverrideSystemMemoryMB(o.memoryMB);
   device::SetScreenSize(o.width, o.height);
   if (o.safeArea) device::SetSafeArea(*o.safeArea);
-  if (!o.headless) log::Warning("This build has no window yet; running without one");
+  audio::SetGlobalMute(o.mute);
 
   WorldOptions wo;
   wo.contentDir = o.contentDir;
@@ -107,12 +205,19 @@ int RunGame(const RunOptions& o) {
   // Declared before the world, so the store is flushed and closed after the
   // world's teardown, whatever path leaves this function.
   StoreSession session(o.saveDir);
+  // Before the world, so the drawable's size is the screen's from the
+  // first layout on; it closes after the world has gone.
+  std::unique_ptr<GameWindow> window;
+  if (!o.headless) {
+    window = OpenWindow(o);
+    if (!window) return 1;
+  }
   World world(wo);
   if (!LoadScripts(o, world.GetInput())) return 2;
   analytics::OpenFile(o.saveDir + "/analytics.ndjson");
   RoundReport rounds(world, o.rounds);
   std::optional<Autoplay> bot;
-  if (!o.autoplay.empty()) bot.emplace(world);
+  if (!o.autoplay.empty()) bot.emplace(world, o.autoplay == "all");
 
   const int sceneCount = world.SceneCount();
   if (sceneCount == 0) {
@@ -130,12 +235,11 @@ int RunGame(const RunOptions& o) {
     return 1;
   }
 
-  for (int64_t frame = 0;; ++frame) {
-    if (o.frames && frame >= *o.frames) break;
-    if (o.seconds && world.GetClock().realNow >= *o.seconds - 1e-9) break;
-    if (world.QuitRequested() || store::SignalReceived()) break;
-    if (bot) bot->BeforeFrame();
-    world.Frame(kHeadlessFrame);
+  if (window) {
+    RunWindowed(o, world, *window, bot ? &*bot : nullptr);
+    if (!o.screenshotFile.empty() && !SaveLastFrame(o, world, *window)) return 1;
+  } else {
+    RunHeadless(o, world, bot ? &*bot : nullptr);
   }
 
   if (!o.recordFile.empty() && !WriteRecord(o.recordFile, world.GetInput())) {

@@ -78,7 +78,14 @@ void WorldInternals::ActivateTree(SceneObject& o, bool parentActive) {
     }
     if (o.activeInHierarchy_ != active) return;  // a handler flipped it back
   }
-  for (size_t i = 0; i < o.children_.size(); ++i) ActivateTree(*o.children_[i], o.activeInHierarchy_);
+  // A child may move itself elsewhere while it wakes (kept across loads):
+  // walk a snapshot and skip the ones that left.
+  std::vector<RefBase> children(o.children_.size());
+  for (size_t i = 0; i < children.size(); ++i) children[i].Assign(o.children_[i].get());
+  for (const RefBase& r : children) {
+    auto* child = static_cast<SceneObject*>(r.Resolve());
+    if (child && child->parent_ == &o) ActivateTree(*child, o.activeInHierarchy_);
+  }
 }
 
 void WorldInternals::TearDownComponent(Component& c) {

@@ -75,6 +75,9 @@ void TearDownRoots(Scene& scene) {
 void WorldInternals::Begin(Component& c) {
   c.beginQueued_ = false;
   if (c.begun_ || !c.live_ || c.destroyQueued_) return;
+  // An object destroyed while it woke does not begin.
+  for (const SceneObject* o = c.object_; o; o = o->Parent())
+    if (o->IsDestroyQueued()) return;
   c.begun_ = true;
   c.OnBegin();
 }
@@ -159,7 +162,8 @@ void World::Frame(double realDelta) {
     clock_.inPhysicsStep = true;
     clock_.frameDelta = kPhysicsStep;
     RunPass(w.hooks[kStepList], kStepList, [](Component& c) { c.OnPhysicsStep(); });
-    for (auto& [id, system] : w.systems) system->PhysicsStep();
+    // Index loops: a hook may create another system.
+    for (size_t i = 0; i < w.systems.size(); ++i) w.systems[i].second->PhysicsStep();
     ++clock_.stepIndex;
     routines::ResumeStepWaiters(w);
     clock_.inPhysicsStep = false;
@@ -170,7 +174,7 @@ void World::Frame(double realDelta) {
 
   // 3. Begin what was enabled since the last frame, then the frame pass.
   w.phase = FramePhase::Frame;
-  for (auto& [id, system] : w.systems) system->BeforeFrame();
+  for (size_t i = 0; i < w.systems.size(); ++i) w.systems[i].second->BeforeFrame();
   while (!w.beginQueue.empty()) {
     w.beginBatch.clear();
     std::swap(w.beginBatch, w.beginQueue);
@@ -187,7 +191,7 @@ void World::Frame(double realDelta) {
   // 5. Late frame and the facilities that follow it.
   w.phase = FramePhase::Late;
   RunPass(w.hooks[kLateList], kLateList, [](Component& c) { c.OnLateFrame(); });
-  for (auto& [id, system] : w.systems) system->LateFrame();
+  for (size_t i = 0; i < w.systems.size(); ++i) w.systems[i].second->LateFrame();
 
   // 6. Destruction and scene loads.
   w.phase = FramePhase::EndOfFrame;

@@ -19,8 +19,9 @@ std::string CheckClipNames(const void* value) {
   const auto& names = *static_cast<const std::vector<std::string>*>(value);
   for (size_t i = 0; i < names.size(); ++i) {
     if (!audio::HasClip(names[i]))
-      return fmt::format("entry {}: expected a synthesised clip or a WAV file of sounds/, got \"{}\"", i,
-                         names[i]);
+      return fmt::format(
+          "entry {}: expected a synthesised clip or a WAV file of sounds/, got \"{}\"", i,
+          names[i]);
   }
   return "";
 }
@@ -75,7 +76,12 @@ void SFXManager::OnWake() {
   }
 }
 
-void SFXManager::OnBegin() { SetMute(store::GetInt(PlayerPrefKeys::SFXState, 1) != 1); }
+void SFXManager::OnBegin() {
+  // A copy turned away when it woke is only waiting for the end of the
+  // frame to go: it must not touch the switch or raise its event.
+  if (Instance.Get() != this) return;
+  SetMute(store::GetInt(PlayerPrefKeys::SFXState, 1) != 1);
+}
 
 void SFXManager::SetMute(bool value) {
   muted = value;
@@ -97,7 +103,9 @@ Speaker* SFXManager::NextSource() {
   return speaker;
 }
 
-void SFXManager::Advance() { curAS = static_cast<int32_t>((static_cast<size_t>(curAS) + 1) % Sources.size()); }
+void SFXManager::Advance() {
+  curAS = static_cast<int32_t>((static_cast<size_t>(curAS) + 1) % Sources.size());
+}
 
 void SFXManager::PlayClip(const SFXClip& sfxClip) {
   if (sfxClip.clips.empty() || muted) return;

@@ -2,9 +2,8 @@
 // fixed pool of speakers, and the saved sound-effects switch.
 #pragma once
 
-#include <glm/vec2.hpp>
-
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <string>
 #include <vector>
 

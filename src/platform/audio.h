@@ -1,5 +1,4 @@
-// Sound: speakers that play named clips through mixer groups, the clip
-// names the game can use, and the program-wide mute and focus pause.
+// Sound: speakers playing named clips through mixer groups, run-wide mute and focus pause.
 #pragma once
 
 #include <cstdint>

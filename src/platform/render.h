@@ -61,8 +61,8 @@ class ViewCamera : public Component {
   float nearClip = 0.1f;
   float farClip = 400.0f;
   // The sky straight up, and at and below the horizon.
-  Colour skyTopColour{0.30f, 0.58f, 0.97f, 1.0f};
-  Colour skyHorizonColour{0.84f, 0.93f, 1.0f, 1.0f};
+  Colour skyTopColour{0.16f, 0.44f, 0.90f, 1.0f};
+  Colour skyHorizonColour{0.58f, 0.80f, 0.98f, 1.0f};
   // Fog starts this far from the camera and hides everything at fogEnd;
   // fogEnd at or below fogStart turns the fog off.
   float fogStart = 60.0f;
@@ -80,12 +80,14 @@ class ViewCamera : public Component {
 // default sun.
 class SunLight : public Component {
  public:
-  Colour colour{1.0f, 0.96f, 0.88f, 1.0f};
+  Colour colour{1.0f, 0.95f, 0.86f, 1.0f};
   // Scales the direct light; 0 leaves only the ambient light.
-  float intensity = 1.0f;
-  // Ambient light on surfaces facing up and facing down.
-  Colour ambientSkyColour{0.62f, 0.68f, 0.80f, 1.0f};
-  Colour ambientGroundColour{0.42f, 0.38f, 0.36f, 1.0f};
+  float intensity = 0.75f;
+  // Ambient light on surfaces facing up and facing down. With the sun's
+  // they add up to about 1 on a face turned to the sun, so bright
+  // colours keep their hue instead of washing out.
+  Colour ambientSkyColour{0.46f, 0.50f, 0.60f, 1.0f};
+  Colour ambientGroundColour{0.34f, 0.30f, 0.28f, 1.0f};
   bool castsShadows = true;
   // How far from the camera shadows are drawn, world units; above 0.
   float shadowDistance = 40.0f;

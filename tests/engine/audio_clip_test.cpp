@@ -1,5 +1,4 @@
-// Clips: the synthesised set (audible, within range, seamless loops, slams
-// rising by step) and WAV files (decoded, replacing, rejected by name).
+// Clips: the synthesised set and WAV files, good and bad.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,7 +75,8 @@ TEST(SynthesisedSlams, EachStepOfTheStreakSoundsBrighterThanTheLast) {
   for (int step = 1; step <= synth::kSlamSteps; ++step) {
     const std::string name = "slam_" + std::to_string(step);
     const auto& recipes = synth::Recipes();
-    auto it = std::find_if(recipes.begin(), recipes.end(), [&](const auto& r) { return r.name == name; });
+    auto it =
+        std::find_if(recipes.begin(), recipes.end(), [&](const auto& r) { return r.name == name; });
     ASSERT_NE(it, recipes.end()) << name;
     const double rate = CrossingRate(synth::Render(*it));
     EXPECT_GT(rate, previous) << name;
@@ -146,7 +146,8 @@ TEST(WavDecode, SaysWhatABadFileHoldsInsteadOfWhatWasExpected) {
   truncated.resize(truncated.size() - 50);
   const BadWav cases[] = {
       {"text", {'h', 'e', 'l', 'l', 'o'}, "expected a RIFF/WAVE file"},
-      {"float", WavBytes(3, 1, 44100, 32, Ramp(100)), "expected 16-bit PCM samples, got floating-point samples"},
+      {"float", WavBytes(3, 1, 44100, 32, Ramp(100)),
+       "expected 16-bit PCM samples, got floating-point samples"},
       {"8-bit", WavBytes(1, 1, 44100, 8, Ramp(100)), "expected 16-bit PCM samples, got 8-bit"},
       {"six channels", WavBytes(1, 6, 44100, 16, Ramp(120)), "expected 1 or 2 channels, got 6"},
       {"no samples", WavBytes(1, 1, 44100, 16, {}), "expected samples, got an empty data chunk"},
@@ -167,7 +168,8 @@ struct SoundContent {
     std::filesystem::create_directories(content.dir + "/sounds");
     for (const auto& [name, bytes] : files)
       std::ofstream(content.dir + "/sounds/" + name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+          .write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
   }
 };
 
@@ -191,21 +193,23 @@ TEST(ClipLibrary, AGoodFileReplacesTheSynthesisedClipOfItsNameAndAddsNewNames) {
 }
 
 TEST(ClipLibrary, ABadFileIsAnErrorNamingItAndTheSynthesisedClipPlaysInstead) {
-  SoundContent sounds({{"cash.wav", WavBytes(1, 1, 44100, 8, Ramp(100))},
-                       {"broken.wav", {'R', 'I', 'F', 'F'}}});
+  SoundContent sounds(
+      {{"cash.wav", WavBytes(1, 1, 44100, 8, Ramp(100))}, {"broken.wav", {'R', 'I', 'F', 'F'}}});
   log::Recorder logs;
   ClipLibrary clips(sounds.content.dir);
   const std::string dir = sounds.content.dir + "/sounds/";
-  EXPECT_TRUE(logs.Contains(LogLevel::Error, dir + "cash.wav: expected 16-bit PCM samples, got 8-bit; "
-                                                   "the synthesised clip of that name plays instead"));
+  EXPECT_TRUE(
+      logs.Contains(LogLevel::Error, dir + "cash.wav: expected 16-bit PCM samples, got 8-bit; "
+                                           "the synthesised clip of that name plays instead"));
   EXPECT_TRUE(logs.Contains(LogLevel::Error, dir + "broken.wav: expected a RIFF/WAVE file"));
   const int cash = clips.Find("cash");
   ASSERT_GE(cash, 0);
   EXPECT_GE(clips.At(cash).recipe, 0);
   EXPECT_FALSE(clips.Samples(cash).samples.empty());
   EXPECT_EQ(clips.Find("broken"), -1);
-  const std::vector<std::string> problems = {dir + "broken.wav: expected a RIFF/WAVE file",
-                                             dir + "cash.wav: expected 16-bit PCM samples, got 8-bit"};
+  const std::vector<std::string> problems = {
+      dir + "broken.wav: expected a RIFF/WAVE file",
+      dir + "cash.wav: expected 16-bit PCM samples, got 8-bit"};
   EXPECT_EQ(ClipLibrary::CheckFiles(sounds.content.dir), problems);
 }
 

@@ -1,5 +1,4 @@
-// The sound device through OpenAL Soft: one device and context, buffers
-// of clip samples and sources that play them. The only OpenAL user.
+// The sound device through OpenAL Soft (its only user): device, buffers and sources.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// The audio.h functions: clip names, the mixer of the current world, and
-// the run-wide mute and focus pause.
+// The audio.h functions: clip names, the current world's mixer, run-wide mute and pause.
 #include "engine/audio/audio_system.h"
 #include "platform/audio.h"
 
@@ -39,7 +38,9 @@ float ClipSeconds(std::string_view name) {
   return index < 0 ? 0.0f : clips.At(index).seconds;
 }
 
-void SetGroupVolume(SoundGroup group, float volume) { AudioSystem::Get().SetGroupVolume(group, volume); }
+void SetGroupVolume(SoundGroup group, float volume) {
+  AudioSystem::Get().SetGroupVolume(group, volume);
+}
 float GroupVolume(SoundGroup group) { return AudioSystem::Get().GroupVolume(group); }
 void SetGroupMuted(SoundGroup group, bool muted) { AudioSystem::Get().SetGroupMuted(group, muted); }
 bool GroupMuted(SoundGroup group) { return AudioSystem::Get().GroupMuted(group); }

@@ -1,5 +1,4 @@
-// The audio system: voices of the speakers, their clock, the mixer groups
-// and what the sound device is told.
+// The audio system: speaker voices, their clock, the mixer groups and the device.
 #include "engine/audio/audio_system.h"
 
 #include <algorithm>
@@ -95,7 +94,8 @@ const AudioSystem::Voice* AudioSystem::VoiceOf(const Speaker& s) const {
 void AudioSystem::Bind(Voice& v, int clip) {
   if (v.clip == clip) return;
   auto& buffer = buffers_[static_cast<size_t>(clip)];
-  if (!buffer && output_.IsOpen()) buffer = output_.CreateBuffer(clips_.Samples(clip), clips_.At(clip).name);
+  if (!buffer && output_.IsOpen())
+    buffer = output_.CreateBuffer(clips_.Samples(clip), clips_.At(clip).name);
   output_.Stop(v.source);
   output_.SetBuffer(v.source, buffer);
   v.clip = clip;
@@ -208,7 +208,7 @@ void AudioSystem::Refresh(Speaker& s) {
 
 void AudioSystem::Sync(Voice& v) {
   const Speaker& s = *v.speaker;
-  const float gain = Gain(s);
+  const float gain = OutputGain(s);
   const float pitch = SafePitch(s.pitch);
   const int loop = s.loop ? 1 : 0;
   if (gain != v.sentGain) output_.SetGain(v.source, gain);
@@ -229,7 +229,7 @@ float AudioSystem::GroupGain(SoundGroup group) const {
   return own(group) * own(SoundGroup::Master);
 }
 
-float AudioSystem::Gain(const Speaker& s) const {
+float AudioSystem::OutputGain(const Speaker& s) const {
   if (s.mute || audio::GlobalMute()) return 0.0f;
   return Clamp01(s.volume) * GroupGain(s.group);
 }

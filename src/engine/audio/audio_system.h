@@ -1,5 +1,4 @@
-// The audio facility inside the frame: the speakers' voices, their state
-// on the world's unscaled clock, the mixer groups and the sound device.
+// The audio facility inside the frame: voices on the unscaled clock, mixer and device.
 #pragma once
 
 #include <array>
@@ -42,6 +41,9 @@ class AudioSystem : public WorldSystem {
   float Position(const Speaker& speaker) const;
   // Sends the speaker's volume, pitch and loop to its source.
   void Refresh(Speaker& speaker);
+  // The gain its source is given: its volume through its group and Master,
+  // 0 when any of them, the speaker or the whole run is muted.
+  float OutputGain(const Speaker& speaker) const;
 
   // --- mixer
   void SetGroupVolume(SoundGroup group, float volume);
@@ -65,8 +67,8 @@ class AudioSystem : public WorldSystem {
     bool playing = false;
     bool paused = false;
     bool startedThisFrame = false;
-    int playingSlot = -1;        // index in playing_
-    float sentGain = -1.0f;      // what the source was last told
+    int playingSlot = -1;    // index in playing_
+    float sentGain = -1.0f;  // what the source was last told
     float sentPitch = -1.0f;
     int sentLoop = -1;
   };
@@ -76,7 +78,6 @@ class AudioSystem : public WorldSystem {
   void Bind(Voice& v, int clip);
   void Finish(Voice& v);
   void Sync(Voice& v);
-  float Gain(const Speaker& s) const;
   float GroupGain(SoundGroup group) const;
   bool Running(const Voice& v) const;
 
@@ -85,7 +86,7 @@ class AudioSystem : public WorldSystem {
   std::vector<uint32_t> buffers_;  // per clip; 0 until first played
   std::vector<Voice> voices_;
   std::vector<int> freeVoices_;
-  std::vector<int> playing_;       // voices playing or paused
+  std::vector<int> playing_;  // voices playing or paused
   std::array<float, 4> groupVolume_{1.0f, 1.0f, 1.0f, 1.0f};
   std::array<bool, 4> groupMuted_{false, false, false, false};
   bool shutDown_ = false;

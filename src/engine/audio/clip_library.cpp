@@ -1,5 +1,4 @@
-// The clip list of a content folder and the run-wide cache of rendered
-// synthesised clips.
+// The clip list of a content folder and the run-wide cache of rendered clips.
 #include "engine/audio/clip_library.h"
 
 #include <algorithm>
@@ -20,7 +19,8 @@ std::vector<fs::path> WavFiles(const std::string& contentDir) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(fs::path(contentDir) / "sounds", ec))
-    if (entry.is_regular_file(ec) && entry.path().extension() == ".wav") files.push_back(entry.path());
+    if (entry.is_regular_file(ec) && entry.path().extension() == ".wav")
+      files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -30,7 +30,8 @@ std::vector<fs::path> WavFiles(const std::string& contentDir) {
 const PcmClip& Synthesised(int recipe) {
   static std::vector<std::unique_ptr<PcmClip>> cache(synth::Recipes().size());
   auto& slot = cache[static_cast<size_t>(recipe)];
-  if (!slot) slot = std::make_unique<PcmClip>(synth::Render(synth::Recipes()[static_cast<size_t>(recipe)]));
+  if (!slot)
+    slot = std::make_unique<PcmClip>(synth::Render(synth::Recipes()[static_cast<size_t>(recipe)]));
   return *slot;
 }
 
@@ -64,7 +65,8 @@ ClipLibrary::ClipLibrary(const std::string& contentDir) {
     std::string error;
     const int existing = Find(name);
     if (!wav::Read(path.string(), *pcm, error)) {
-      log::Error("{}{}", error, existing >= 0 ? "; the synthesised clip of that name plays instead" : "");
+      log::Error("{}{}", error,
+                 existing >= 0 ? "; the synthesised clip of that name plays instead" : "");
       continue;
     }
     Clip c;
@@ -102,7 +104,8 @@ std::vector<std::string> ClipLibrary::Names(const std::string& contentDir) {
 bool ClipLibrary::Exists(const std::string& contentDir, std::string_view name) {
   if (RecipeIndex(name) >= 0) return true;
   std::error_code ec;
-  return !name.empty() && fs::is_regular_file(fs::path(contentDir) / "sounds" / (std::string(name) + ".wav"), ec);
+  return !name.empty() &&
+         fs::is_regular_file(fs::path(contentDir) / "sounds" / (std::string(name) + ".wav"), ec);
 }
 
 std::vector<std::string> ClipLibrary::CheckFiles(const std::string& contentDir) {

@@ -1,5 +1,4 @@
-// Clips by name for one content folder: the synthesised set, each replaced
-// where the folder's sounds/ holds a good WAV file of the same name.
+// Clips by name: the synthesised set, replaced by good WAV files of the same name.
 #pragma once
 
 #include <functional>

@@ -8,10 +8,11 @@ namespace sky::synth {
 namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
-// The level an envelope has fallen to when it counts as silent (-50 dB).
-constexpr float kSilentTimeConstants = 5.8f;
+// Time constants until an envelope counts as silent in a mix (-40 dB).
+constexpr float kSilentTimeConstants = 4.6f;
 // Every sound ends with a short fade, so a cut tail never clicks.
 constexpr float kEndFadeSeconds = 0.003f;
+constexpr float kOneShotFadeSeconds = 0.02f;
 
 // One cycle of a sine, looked up with linear interpolation: a tone reads
 // it once per partial and sample, far cheaper than the library sine.
@@ -20,16 +21,10 @@ class SineTable {
   SineTable() {
     for (int i = 0; i <= kSize; ++i) table_[i] = std::sin(kTwoPi * static_cast<float>(i) / kSize);
   }
-  // `cycles` in [0, 1).
-  float At(double cycles) const {
-    const double x = cycles * kSize;
-    const int i = static_cast<int>(x);
-    const float frac = static_cast<float>(x - i);
-    return table_[i] + (table_[i + 1] - table_[i]) * frac;
-  }
+  static constexpr int kSize = 4096;
+  const float* Data() const { return table_; }
 
  private:
-  static constexpr int kSize = 4096;
   float table_[kSize + 1];
 };
 
@@ -37,6 +32,15 @@ const SineTable& Sine() {
   static const SineTable table;
   return table;
 }
+
+// `cycles` in [0, 1).
+inline float SineAt(const float* table, double cycles) {
+  const double x = cycles * SineTable::kSize;
+  const int i = static_cast<int>(x);
+  return table[i] + (table[i + 1] - table[i]) * static_cast<float>(x - i);
+}
+
+inline double Wrap(double cycles) { return cycles >= 1.0 ? cycles - 1.0 : cycles; }
 
 // Steps an Envelope sample by sample with multiplications only.
 class EnvelopeRun {
@@ -76,12 +80,8 @@ class EnvelopeRun {
 };
 
 int64_t StartFrame(float seconds) { return std::lround(std::max(seconds, 0.0f) * kRate); }
-int64_t LengthFrames(const Envelope& e) { return static_cast<int64_t>(std::ceil(e.Length() * kRate)); }
-
-float EndFade(int64_t i, int64_t frames) {
-  const int64_t fade = std::min<int64_t>(frames, std::lround(kEndFadeSeconds * kRate));
-  const int64_t left = frames - i;
-  return left < fade ? static_cast<float>(left) / static_cast<float>(fade) : 1.0f;
+int64_t LengthFrames(const Envelope& e) {
+  return static_cast<int64_t>(std::ceil(e.Length() * kRate));
 }
 
 // Per-sample factor that takes a frequency from `from` to `to` in `frames`.
@@ -99,7 +99,16 @@ Mix::Mix(float seconds, bool wrap)
       right_(left_.size()),
       wrap_(wrap) {}
 
-PcmClip Mix::ToPcm(float peak, int channels) const {
+PcmClip Mix::ToPcm(float peak, int channels) {
+  // A one-shot cut at its length fades out instead of clicking.
+  if (!wrap_) {
+    const size_t fade = std::min(left_.size(), static_cast<size_t>(kOneShotFadeSeconds * kRate));
+    for (size_t i = 0; i < fade; ++i) {
+      const float g = static_cast<float>(i) / static_cast<float>(fade);
+      left_[left_.size() - 1 - i] *= g;
+      right_[right_.size() - 1 - i] *= g;
+    }
+  }
   const float monoGain = std::sqrt(0.5f);
   float loudest = 0.0f;
   for (size_t i = 0; i < left_.size(); ++i) {
@@ -140,42 +149,55 @@ float Envelope::Length() const {
 
 void AddTone(Mix& mix, const Tone& t) {
   const int64_t first = StartFrame(t.start);
-  const int64_t frames = LengthFrames(t.env);
-  const PanGains pan = Pan(t.pan);
-  const float glideStep = GlideStep(t.hz, t.hzEnd, std::lround(t.glide * kRate));
-  const int64_t glideFrames = glideStep != 1.0f ? std::lround(t.glide * kRate) : 0;
+  const int64_t frames = mix.Room(first, LengthFrames(t.env));
+  if (frames <= 0) return;
+  const int64_t glideFrames = t.hzEnd > 0.0f ? std::lround(t.glide * kRate) : 0;
+  const float glideStep = GlideStep(t.hz, t.hzEnd, glideFrames);
   const float nyquistGuard = 0.45f * kRate;
+  const float* sine = Sine().Data();
 
-  constexpr size_t kPartials = std::tuple_size_v<decltype(t.partials)>;
-  std::array<double, kPartials> phase{};
-  std::array<float, kPartials> ratio{}, amp{}, fall{};
-  for (size_t k = 0; k < kPartials; ++k) {
+  // Only the partials that sound, each with its own phase.
+  struct Partial {
+    float ratio, amp, fall;
+    double phase;
+  };
+  Partial parts[std::tuple_size_v<decltype(t.partials)>];
+  int count = 0;
+  for (size_t k = 0; k < t.partials.size(); ++k) {
+    if (t.partials[k] == 0.0f) continue;
     const float n = static_cast<float>(k + 1);
-    ratio[k] = n * (1.0f + t.stretch * static_cast<float>(k));
-    amp[k] = t.partials[k] * t.amp;
-    fall[k] = std::exp(-t.damping * static_cast<float>(k) / kRate);
+    parts[count++] = {n * (1.0f + t.stretch * static_cast<float>(k)), t.partials[k] * t.amp,
+                      std::exp(-t.damping * static_cast<float>(k) / kRate), 0.0};
   }
   EnvelopeRun env(t.env);
+  MixWriter out(mix, first, Pan(t.pan));
+  const int64_t fadeFrames = std::min<int64_t>(frames, std::lround(kEndFadeSeconds * kRate));
   float hz = t.hz;
   double vibratoPhase = 0.0;
   const float vibratoDepth = t.vibratoCents * 0.000577623f;  // ln(2) / 1200
   for (int64_t i = 0; i < frames; ++i) {
-    const float wobble = vibratoDepth != 0.0f ? 1.0f + vibratoDepth * Sine().At(vibratoPhase) : 1.0f;
-    const float f = hz * wobble;
-    float sum = 0.0f;
-    for (size_t k = 0; k < kPartials; ++k) {
-      if (amp[k] == 0.0f) continue;
-      const float fk = f * ratio[k];
-      if (fk < nyquistGuard) sum += amp[k] * Sine().At(phase[k]);
-      phase[k] += fk / kRate;
-      phase[k] -= std::floor(phase[k]);
-      amp[k] *= fall[k];
+    float f = hz;
+    if (vibratoDepth != 0.0f) {
+      f *= 1.0f + vibratoDepth * SineAt(sine, vibratoPhase);
+      vibratoPhase = Wrap(vibratoPhase + t.vibratoHz / kRate);
     }
-    const float v = sum * env.Next() * EndFade(i, frames);
-    mix.Add(first + i, v * pan.left, v * pan.right);
+    float sum = 0.0f;
+    for (int k = 0; k < count; ++k) {
+      Partial& p = parts[k];
+      const float fk = f * p.ratio;
+      // A partial above the guard would alias; it is silent until a glide
+      // brings it back, which also keeps each phase step below one cycle.
+      if (fk < nyquistGuard) {
+        sum += p.amp * SineAt(sine, p.phase);
+        p.phase = Wrap(p.phase + fk / kRate);
+      }
+      p.amp *= p.fall;
+    }
+    float v = sum * env.Next();
+    if (frames - i < fadeFrames)
+      v *= static_cast<float>(frames - i) / static_cast<float>(fadeFrames);
+    out.Put(v);
     if (i < glideFrames) hz *= glideStep;
-    vibratoPhase += t.vibratoHz / kRate;
-    vibratoPhase -= std::floor(vibratoPhase);
   }
 }
 
@@ -196,27 +218,35 @@ float Filter::Run(float in, FilterMode mode) {
   ic1_ = 2.0f * v1 - ic1_;
   ic2_ = 2.0f * v2 - ic2_;
   switch (mode) {
-    case FilterMode::LowPass: return v2;
-    case FilterMode::BandPass: return v1;
-    case FilterMode::HighPass: return in - damp_ * v1 - v2;
+    case FilterMode::LowPass:
+      return v2;
+    case FilterMode::BandPass:
+      return v1;
+    case FilterMode::HighPass:
+      return in - damp_ * v1 - v2;
   }
   return v2;
 }
 
 void AddNoise(Mix& mix, const Noise& n) {
   const int64_t first = StartFrame(n.start);
-  const int64_t frames = LengthFrames(n.env);
-  const PanGains pan = Pan(n.pan);
-  const float sweep = GlideStep(n.hz, n.hzEnd, frames);
+  const int64_t length = LengthFrames(n.env);
+  const int64_t frames = mix.Room(first, length);
+  if (frames <= 0) return;
+  const float sweep = GlideStep(n.hz, n.hzEnd, length);
+  const int64_t fadeFrames = std::min<int64_t>(frames, std::lround(kEndFadeSeconds * kRate));
   NoiseSource source(n.seed);
   Filter filter;
   EnvelopeRun env(n.env);
+  MixWriter out(mix, first, Pan(n.pan));
   float corner = n.hz;
   for (int64_t i = 0; i < frames; ++i) {
     // Moving the corner every few samples is smooth enough to hear as a sweep.
     if (i % 16 == 0) filter.Set(corner, n.resonance);
-    const float v = filter.Run(source.Next(), n.mode) * n.amp * env.Next() * EndFade(i, frames);
-    mix.Add(first + i, v * pan.left, v * pan.right);
+    float v = filter.Run(source.Next(), n.mode) * n.amp * env.Next();
+    if (frames - i < fadeFrames)
+      v *= static_cast<float>(frames - i) / static_cast<float>(fadeFrames);
+    out.Put(v);
     corner *= sweep;
   }
 }

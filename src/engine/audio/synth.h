@@ -1,7 +1,7 @@
-// Building blocks of the synthesised clips: a stereo mix, tones with
-// envelopes, glides and partials, and filtered noise.
+// Synthesis building blocks: a stereo mix, enveloped tones with partials, filtered noise.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,20 +24,17 @@ class Mix {
 
   int64_t Frames() const { return static_cast<int64_t>(left_.size()); }
   bool Wraps() const { return wrap_; }
-  // Adds to one frame with left and right gains; frames past the end are
-  // dropped (or wrapped).
-  void Add(int64_t frame, float left, float right) {
-    if (frame < 0) return;
-    if (frame >= Frames()) {
-      if (!wrap_) return;
-      frame %= Frames();
-    }
-    left_[static_cast<size_t>(frame)] += left;
-    right_[static_cast<size_t>(frame)] += right;
+  float* Left() { return left_.data(); }
+  float* Right() { return right_.data(); }
+  // Where a sound of `frames` frames starting at `first` may write: the
+  // frames it has before the end (all of them in a wrapping mix).
+  int64_t Room(int64_t first, int64_t frames) const {
+    if (wrap_) return frames;
+    return first >= Frames() ? 0 : std::min(frames, Frames() - first);
   }
-  // Scales so that the loudest sample reaches `peak` (0..1) and converts;
-  // one channel sums left and right.
-  PcmClip ToPcm(float peak, int channels) const;
+  // Fades a one-shot's last moments, scales so that the loudest sample
+  // reaches `peak` (0..1) and converts; one channel sums left and right.
+  PcmClip ToPcm(float peak, int channels);
 
  private:
   std::vector<float> left_;
@@ -52,16 +49,40 @@ struct PanGains {
 };
 PanGains Pan(float pan);
 
+// Adds a sound's frames one after another from `first` on, wrapping in a
+// wrapping mix. Callers keep within Mix::Room.
+class MixWriter {
+ public:
+  MixWriter(Mix& mix, int64_t first, PanGains pan)
+      : left_(mix.Left()),
+        right_(mix.Right()),
+        size_(mix.Frames()),
+        at_(first % mix.Frames()),
+        pan_(pan) {}
+  void Put(float v) {
+    left_[at_] += v * pan_.left;
+    right_[at_] += v * pan_.right;
+    if (++at_ == size_) at_ = 0;
+  }
+
+ private:
+  float* left_;
+  float* right_;
+  int64_t size_;
+  int64_t at_;
+  PanGains pan_;
+};
+
 // Linear attack, then an exponential fall: to 0 for a hit (hold 0), or to
 // `sustain` for `hold` seconds and then away with `release`.
 struct Envelope {
-  float attack = 0.005f;   // seconds
-  float decay = 0.1f;      // time constant of the fall, seconds
-  float sustain = 0.0f;    // level held, 0..1
-  float hold = 0.0f;       // seconds after the attack before the release
-  float release = 0.1f;    // time constant of the release, seconds
+  float attack = 0.005f;  // seconds
+  float decay = 0.1f;     // time constant of the fall, seconds
+  float sustain = 0.0f;   // level held, 0..1
+  float hold = 0.0f;      // seconds after the attack before the release
+  float release = 0.1f;   // time constant of the release, seconds
 
-  // Seconds until the level is inaudible (about -50 dB).
+  // Seconds until the level has fallen below hearing in a mix (-40 dB).
   float Length() const;
 };
 

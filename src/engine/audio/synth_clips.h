@@ -14,9 +14,9 @@ struct Recipe {
   float seconds = 1.0f;  // the clip's length
   float peak = 0.8f;     // loudest sample, 0..1: the clip's level in the set
   int channels = 1;
-  bool loops = false;    // rendered so that its end runs into its start
+  bool loops = false;  // rendered so that its end runs into its start
   void (*render)(Mix& mix, int variant) = nullptr;
-  int variant = 0;       // which of a family (the streak step of a slam)
+  int variant = 0;  // which of a family (the streak step of a slam)
 };
 
 // Number of slam clips, "slam_1" to "slam_N": one per streak step, each a

@@ -1,5 +1,4 @@
-// The one-shot sounds: bounce, slams, cash, coins, death, trampoline,
-// dunk, win, click and upgrade, built from tones and noise.
+// The one-shot synthesised sounds of the game, built from tones and noise.
 #include <algorithm>
 #include <string>
 
@@ -66,8 +65,8 @@ Tone Horn(float start, float midi, float amp, Envelope env, float pan = 0.0f) {
   return t;
 }
 
-Noise Burst(float start, float amp, float attack, float decay, FilterMode mode, float hz, float hzEnd,
-            uint32_t seed) {
+Noise Burst(float start, float amp, float attack, float decay, FilterMode mode, float hz,
+            float hzEnd, uint32_t seed) {
   Noise n;
   n.start = start;
   n.amp = amp;
@@ -100,7 +99,8 @@ void Slam(Mix& m, int step) {
   const float pans[3] = {-0.35f, 0.0f, 0.35f};
   for (int n = 0; n < 3; ++n) {
     Tone t = Bell(0.01f, kRoots[i] + chord[n], 0.16f, 0.16f + 0.03f * shine, pans[n]);
-    t.partials = {1.0f, 0.3f + 0.4f * shine, 0.15f + 0.3f * shine, 0.05f + 0.2f * shine, 0.12f * shine, 0.0f};
+    t.partials = {
+        1.0f, 0.3f + 0.4f * shine, 0.15f + 0.3f * shine, 0.05f + 0.2f * shine, 0.12f * shine, 0.0f};
     t.damping = 7.0f - 3.0f * shine;
     AddTone(m, t);
   }
@@ -132,7 +132,8 @@ void Death(Mix& m, int) {
   for (int i = 0; i < 4; ++i) {
     const bool last = i == 3;
     const float start = 0.12f + 0.2f * static_cast<float>(i);
-    Tone t = Horn(start, line[i], 0.22f, Held(0.01f, last ? 0.45f : 0.14f, last ? 0.15f : 0.04f, 0.7f));
+    Tone t =
+        Horn(start, line[i], 0.22f, Held(0.01f, last ? 0.45f : 0.14f, last ? 0.15f : 0.04f, 0.7f));
     t.partials = {1.0f, 0.0f, 0.33f, 0.0f, 0.18f, 0.0f};
     if (last) {
       t.hzEnd = NoteHz(58.0f);
@@ -185,7 +186,8 @@ void Win(Mix& m, int) {
   // A rising fanfare to a held chord over the root, and sparkles on top.
   const float rise[3] = {72, 76, 79};
   for (int i = 0; i < 3; ++i)
-    AddTone(m, Horn(0.13f * static_cast<float>(i), rise[i], 0.25f, Hit(0.01f, 0.2f), (i - 1) * 0.3f));
+    AddTone(m,
+            Horn(0.13f * static_cast<float>(i), rise[i], 0.25f, Hit(0.01f, 0.2f), (i - 1) * 0.3f));
   const float chord[4] = {72, 76, 79, 84};
   for (int i = 0; i < 4; ++i)
     AddTone(m, Horn(0.42f, chord[i], 0.18f, Held(0.02f, 0.75f, 0.3f), (i - 1.5f) * 0.25f));
@@ -194,7 +196,8 @@ void Win(Mix& m, int) {
   AddTone(m, bass);
   const float sparkle[4] = {91, 96, 100, 103};
   for (int i = 0; i < 4; ++i)
-    AddTone(m, Bell(0.5f + 0.09f * static_cast<float>(i), sparkle[i], 0.08f, 0.15f, i % 2 ? 0.5f : -0.5f));
+    AddTone(m, Bell(0.5f + 0.09f * static_cast<float>(i), sparkle[i], 0.08f, 0.15f,
+                    i % 2 ? 0.5f : -0.5f));
 }
 
 void Click(Mix& m, int) {
@@ -216,10 +219,12 @@ void Upgrade(Mix& m, int) {
   AddNoise(m, sweep);
   const float chime[3] = {79, 86, 91};
   for (int i = 0; i < 3; ++i)
-    AddTone(m, Bell(0.08f + 0.07f * static_cast<float>(i), chime[i], 0.3f, i == 2 ? 0.3f : 0.1f, (i - 1) * 0.3f));
+    AddTone(m, Bell(0.08f + 0.07f * static_cast<float>(i), chime[i], 0.3f, i == 2 ? 0.3f : 0.1f,
+                    (i - 1) * 0.3f));
 }
 
-Recipe Effect(std::string name, float seconds, float peak, void (*render)(Mix&, int), int variant = 0) {
+Recipe Effect(std::string name, float seconds, float peak, void (*render)(Mix&, int),
+              int variant = 0) {
   Recipe r;
   r.name = std::move(name);
   r.seconds = seconds;
@@ -234,9 +239,9 @@ Recipe Effect(std::string name, float seconds, float peak, void (*render)(Mix&, 
 std::vector<Recipe> EffectRecipes() {
   std::vector<Recipe> list = {
       Effect("bounce", 0.35f, 0.8f, &Bounce),
-      Effect("cash", 0.45f, 0.7f, &Cash),
+      Effect("cash", 0.75f, 0.7f, &Cash),
       Effect("coins", 0.6f, 0.65f, &Coins),
-      Effect("death", 1.6f, 0.85f, &Death),
+      Effect("death", 1.75f, 0.85f, &Death),
       Effect("trampoline", 0.6f, 0.8f, &Trampoline),
       Effect("dunk", 0.9f, 0.9f, &Dunk),
       Effect("win", 2.1f, 0.85f, &Win),

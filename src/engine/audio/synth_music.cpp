@@ -19,22 +19,23 @@ constexpr float kEighth = kBeat * 0.5f;
 // gusts that repeat exactly once per loop. It runs on past the loop's end
 // and fades out there while its start fades in, so the seam is a
 // constant-power crossfade of the same sound.
-void AddWindLayer(Mix& m, FilterMode mode, float hz, float depth, float resonance, float amp, float pan,
-                  uint32_t seed) {
+void AddWindLayer(Mix& m, FilterMode mode, float hz, float depth, float resonance, float amp,
+                  float pan, uint32_t seed) {
   const int64_t loop = m.Frames();
   const int64_t overlap = std::lround(kWindOverlap * kRate);
-  const PanGains gains = Pan(pan);
+  MixWriter out(m, 0, Pan(pan));
   NoiseSource noise(seed);
   Filter filter;
   for (int64_t i = 0; i < loop + overlap; ++i) {
     const float phase = static_cast<float>(i % loop) / static_cast<float>(loop);
-    const float gust = 0.6f + 0.25f * std::sin(kTwoPi * phase) + 0.15f * std::sin(kTwoPi * 3.0f * phase + 1.3f);
+    const float gust =
+        0.6f + 0.25f * std::sin(kTwoPi * phase) + 0.15f * std::sin(kTwoPi * 3.0f * phase + 1.3f);
     if (i % 16 == 0) filter.Set(hz * (1.0f + depth * (gust - 0.6f)), resonance);
     float fade = 1.0f;
     if (i < overlap) fade = std::sin(0.5f * 3.14159265f * static_cast<float>(i) / overlap);
     if (i >= loop) fade = std::cos(0.5f * 3.14159265f * static_cast<float>(i - loop) / overlap);
     const float v = filter.Run(noise.Next(), mode) * amp * gust * fade;
-    m.Add(i, v * gains.left, v * gains.right);
+    out.Put(v);
   }
 }
 
@@ -45,9 +46,9 @@ void Wind(Mix& m, int) {
 }
 
 struct Chord {
-  float bass;      // MIDI note of the bass root
-  float pad[3];    // close voicing around middle C
-  float arp[4];    // chord tones an octave up, for the arpeggio
+  float bass;    // MIDI note of the bass root
+  float pad[3];  // close voicing around middle C
+  float arp[4];  // chord tones an octave up, for the arpeggio
 };
 
 // I - vi - IV - V in C major, voiced to move as little as possible.
@@ -60,21 +61,22 @@ const Chord kProgression[kBars] = {
 
 void Pad(Mix& m, float start, const Chord& c) {
   for (int n = 0; n < 3; ++n) {
-    for (int side = -1; side <= 1; side += 2) {
-      // A detuned pair per note, spread left and right, makes it breathe.
-      Tone t;
-      t.start = start;
-      t.hz = NoteHz(c.pad[n] + 0.05f * static_cast<float>(side));
-      t.amp = 0.05f;
-      t.pan = 0.5f * static_cast<float>(side);
-      t.env.attack = 0.3f;
-      t.env.decay = 0.8f;
-      t.env.sustain = 0.75f;
-      t.env.hold = kBar - 0.3f;
-      t.env.release = 0.35f;
-      t.partials = {1.0f, 0.25f, 0.08f, 0.0f, 0.0f, 0.0f};
-      AddTone(m, t);
-    }
+    // Spread across the stereo field, each note with a slow, slightly
+    // different shimmer, so the chord breathes.
+    Tone t;
+    t.start = start;
+    t.hz = NoteHz(c.pad[n]);
+    t.amp = 0.07f;
+    t.pan = 0.45f * static_cast<float>(n - 1);
+    t.env.attack = 0.3f;
+    t.env.decay = 0.8f;
+    t.env.sustain = 0.75f;
+    t.env.hold = kBar - 0.3f;
+    t.env.release = 0.35f;
+    t.partials = {1.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f};
+    t.vibratoHz = 4.5f + 0.7f * static_cast<float>(n);
+    t.vibratoCents = 7.0f;
+    AddTone(m, t);
   }
 }
 
@@ -95,7 +97,8 @@ void Arpeggio(Mix& m, float start, const Chord& c) {
   static const int kPattern[8] = {0, 1, 2, 3, 2, 1, 2, 1};
   for (int i = 0; i < 8; ++i) {
     const float pan = i % 2 ? 0.35f : -0.35f;
-    AddTone(m, Pluck(start + kEighth * static_cast<float>(i), c.arp[kPattern[i]], 0.1f, 0.16f, pan));
+    AddTone(m,
+            Pluck(start + kEighth * static_cast<float>(i), c.arp[kPattern[i]], 0.1f, 0.16f, pan));
   }
 }
 

@@ -88,7 +88,8 @@ bool Decode(const std::vector<uint8_t>& bytes, PcmClip& out, std::string& error)
       return false;
     }
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (!ReadFormat(data + body, chunkSize, format, error) || !CheckFormat(format, error)) return false;
+      if (!ReadFormat(data + body, chunkSize, format, error) || !CheckFormat(format, error))
+        return false;
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat) {
@@ -119,7 +120,8 @@ bool Read(const std::string& path, PcmClip& out, std::string& error) {
     error = fmt::format("{}: cannot open the file", path);
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (!Decode(bytes, out, error)) {
     error = fmt::format("{}: {}", path, error);
     return false;

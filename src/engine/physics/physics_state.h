@@ -44,6 +44,9 @@ struct ColliderState {
   BodyState* body = nullptr;  // set for ColliderRole::Part
   bool inWorld = false;
   int slot = -1;  // index in the physics world's list while registered
+  // Order of first registration in this world: the stable key of trigger
+  // contacts.
+  uint32_t serial = 0;
   ColliderBuild built;
 };
 
@@ -65,7 +68,7 @@ struct BodyState {
   std::unique_ptr<btCompoundShape> compound;
   btRigidBody rigid;
   // The colliders that make up the shape, in the order they joined.
-  std::vector<Collider*> parts;
+  std::vector<ColliderState*> parts;
   bool inWorld = false;
   bool shapeDirty = true;
   int slot = -1;
@@ -81,9 +84,5 @@ struct JointState {
   int slot = -1;
   bool reportedSelfLink = false;
 };
-
-// The collider a Bullet object stands for: a static collider's own object,
-// or the part of a body that a compound child index names.
-Collider* ColliderOf(const btCollisionObject* object, int childIndex);
 
 }  // namespace sky

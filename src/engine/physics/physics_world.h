@@ -59,14 +59,16 @@ class PhysicsWorld : public WorldSystem {
 
  private:
   void SyncCollider(ColliderState& s);
-  void SyncStandalone(ColliderState& s, bool reshaped, bool moved);
+  void SyncStandalone(ColliderState& s, bool resized, bool moved, bool relayered);
   void SyncBodyState(BodyState& b);
+  // The body's state while it is registered, else nullptr.
+  static BodyState* Simulated(const Body* b);
   ColliderRole RoleFor(const Collider& c) const;
   void SetRole(ColliderState& s, ColliderRole role);
   void Enter(ColliderState& s);
   void Leave(ColliderState& s);
-  void AttachPart(BodyState& b, Collider& c);
-  void DetachPart(BodyState& b, Collider& c);
+  void AttachPart(BodyState& b, ColliderState& c);
+  void DetachPart(BodyState& b, ColliderState& c);
   void RebuildBody(BodyState& b);
   void ConfigureMotion(BodyState& b);
   void Reinsert(BodyState& b);
@@ -75,7 +77,7 @@ class PhysicsWorld : public WorldSystem {
   void Connect(JointState& j);
   void Disconnect(JointState& j);
   void DisconnectJointsOf(const BodyState& b);
-  void WriteBack();
+  bool WriteBack();
   void UpdateMovedBounds();
 
   btDefaultCollisionConfiguration config_;
@@ -97,6 +99,7 @@ class PhysicsWorld : public WorldSystem {
   };
   std::vector<WriteOrder> writeOrder_;
   uint64_t nextSerial_ = 1;
+  uint32_t nextColliderSerial_ = 1;
   bool shuttingDown_ = false;
 };
 

@@ -6,8 +6,20 @@
 namespace sky {
 namespace {
 
-uint64_t KeyOf(const Collider& trigger, const Collider& other) {
-  return (uint64_t{trigger.HandleIndex()} << 32) | other.HandleIndex();
+uint64_t KeyOf(const ColliderState& trigger, const ColliderState& other) {
+  return (uint64_t{trigger.serial} << 32) | other.serial;
+}
+
+// The collider a Bullet object stands for: a static collider's own object,
+// or the part of a body that a compound child index names.
+const ColliderState* ColliderOf(const btCollisionObject* object, int childIndex) {
+  if (const btRigidBody* rigid = btRigidBody::upcast(object)) {
+    const auto* body = static_cast<const BodyState*>(rigid->getUserPointer());
+    if (!body || body->parts.empty()) return nullptr;
+    const bool named = childIndex >= 0 && static_cast<size_t>(childIndex) < body->parts.size();
+    return body->parts[named ? static_cast<size_t>(childIndex) : 0];
+  }
+  return static_cast<const ColliderState*>(object->getUserPointer());
 }
 
 // Gathers the broadphase entries whose bounds meet a trigger's bounds.
@@ -23,19 +35,19 @@ struct CandidateCollector : btBroadphaseAabbCallback {
 // Notes the solid colliders a trigger really overlaps: contact points at
 // a distance of 0 or less (touching counts; nearby points do not).
 struct OverlapCollector : btCollisionWorld::ContactResultCallback {
-  OverlapCollector(const btCollisionObject& t, std::vector<const Collider*>& out)
+  OverlapCollector(const btCollisionObject& t, std::vector<const ColliderState*>& out)
       : trigger(&t), hits(&out) {}
   btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int indexA,
                            const btCollisionObjectWrapper* b, int, int indexB) override {
     if (point.getDistance() > 0.0f) return 0.0f;
     const bool triggerIsA = a->getCollisionObject() == trigger;
-    const Collider* other = triggerIsA ? ColliderOf(b->getCollisionObject(), indexB)
+    const ColliderState* other = triggerIsA ? ColliderOf(b->getCollisionObject(), indexB)
                                        : ColliderOf(a->getCollisionObject(), indexA);
     if (other && std::find(hits->begin(), hits->end(), other) == hits->end()) hits->push_back(other);
     return 0.0f;
   }
   const btCollisionObject* trigger;
-  std::vector<const Collider*>* hits;
+  std::vector<const ColliderState*>* hits;
 };
 
 // Calls OnTriggerContact on the live components of `self`'s object. Both
@@ -83,10 +95,9 @@ void TriggerContacts::FindOverlaps(btCollisionWorld& world, ColliderState& trigg
     hits_.clear();
     OverlapCollector overlap(trigger.object, hits_);
     world.contactPairTest(&trigger.object, const_cast<btCollisionObject*>(candidate), overlap);
-    for (const Collider* other : hits_) {
-      if (&other->Object() == &trigger.owner->Object()) continue;
-      auto* o = const_cast<Collider*>(other);
-      found_.push_back({KeyOf(*trigger.owner, *o), trigger.owner, o});
+    for (const ColliderState* other : hits_) {
+      if (&other->owner->Object() == &trigger.owner->Object()) continue;
+      found_.push_back({KeyOf(trigger, *other), trigger.owner, other->owner});
     }
   }
 }

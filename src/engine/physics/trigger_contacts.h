@@ -14,8 +14,9 @@ namespace sky {
 
 // Contacts go to every active and enabled component of both objects: the
 // trigger's object hears about the other collider, the other object about
-// the trigger. Within one step they go in a fixed order (by the handles of
-// the trigger, then of the other collider), so runs repeat exactly.
+// the trigger. Within one step they go in a fixed order (by when the
+// trigger, then the other collider, first joined this world), so runs
+// repeat exactly.
 //
 // A collider that leaves the world while touching (disabled, its object
 // deactivated or destroyed) sends Exit at once to whichever side is still
@@ -56,7 +57,7 @@ class TriggerContacts {
   std::vector<Pair> touching_;  // sorted by key
   std::vector<Pair> found_;
   std::vector<const btCollisionObject*> candidates_;
-  std::vector<const Collider*> hits_;
+  std::vector<const ColliderState*> hits_;
   std::vector<Pending> queue_;
   size_t next_ = 0;  // the next queued contact to deliver
   bool delivering_ = false;

@@ -34,6 +34,17 @@ Framebuffer MakeFramebuffer() {
   return Framebuffer(id);
 }
 
+void StreamBuffer::Upload(const void* data, size_t bytes) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_.Id());
+  if (bytes > capacity_) {
+    size_t capacity = capacity_ ? capacity_ : 64 * 1024;
+    while (capacity < bytes) capacity *= 2;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    capacity_ = capacity;
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
 const char* ShaderHeader(bool gles) { return gles ? "#version 300 es\n" : "#version 330 core\n"; }
 
 namespace {

@@ -56,6 +56,21 @@ VertexArray MakeVertexArray();
 Texture MakeTexture();
 Framebuffer MakeFramebuffer();
 
+// A vertex buffer refilled every frame. It grows by doubling and never
+// shrinks, so once the busiest frame has been seen uploads allocate
+// nothing.
+class StreamBuffer {
+ public:
+  void Create() { buffer_ = MakeBuffer(); }
+  GLuint Id() const { return buffer_.Id(); }
+  // Binds the buffer to GL_ARRAY_BUFFER and copies `bytes` into its start.
+  void Upload(const void* data, size_t bytes);
+
+ private:
+  Buffer buffer_;
+  size_t capacity_ = 0;
+};
+
 // The first line of every shader: desktop GL 3.3 core, or GLSL ES 3.00
 // when the context is OpenGL ES. The sources themselves are written to
 // compile under both.

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kRoundSegments = 28;  // around the y axis
 constexpr int kSphereRings = 16;
-constexpr int kTorusTubeSegments = 14;
+constexpr int kTorusTubeSegments = 16;  // a multiple of 4: rings at the top and the bottom
 constexpr float kParameterStep = 1.0f / 32.0f;
 
 float Quantise(float v) { return std::round(v / kParameterStep) * kParameterStep; }

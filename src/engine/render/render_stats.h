@@ -8,6 +8,7 @@ struct RenderStats {
   int modelsDrawn = 0;
   int shadowCasters = 0;
   int uiQuads = 0;
+  int effectQuads = 0;
 };
 
 }  // namespace sky

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/particles/effects_system.h"
 #include "engine/render/render_registry.h"
+#include "engine/render/step_interpolation.h"
 #include "engine/ui/ui_system.h"
 #include "platform/log.h"
 #include "platform/world.h"
@@ -32,6 +34,7 @@ bool Renderer::Init(const RendererSettings& settings, std::string& error) {
   if (!font_.Load(settings.fontPath, settings.fontBakeSize, fontError))
     log::Error("No text will be drawn: {}", fontError);
   if (!scene_.Init(settings.gles, error)) return false;
+  if (!effects_.Init(settings.gles, error)) return false;
   if (!ui_.Init(settings.gles, font_.Loaded() ? &font_ : nullptr, error)) return false;
   return true;
 }
@@ -50,7 +53,11 @@ void Renderer::DrawFrame(World* world, glm::ivec2 drawable) {
   const SceneView view =
       MakeSceneView(registry ? registry->ActiveCamera() : nullptr,
                     registry ? registry->ActiveSun() : nullptr, *defaults_, aspect, ScenePass::kShadowMapSize);
-  scene_.Draw(view, registry ? registry->Models() : NoModels(), drawable, stats_);
+  const float blend = world ? StepBlend(world->GetClock()) : 0.0f;
+  scene_.Draw(view, registry ? registry->Models() : NoModels(), blend, drawable, stats_);
+  effectsBatch_.Build(world ? world->TryGetSystem<EffectsSystem>() : nullptr, view, blend);
+  effects_.Draw(effectsBatch_, view, stats_);
+  scene_.DrawSeeThrough(stats_);
 
   UISystem* ui = world ? world->TryGetSystem<UISystem>() : nullptr;
   batch_.Build(ui ? ui->CanvasesTopFirst() : NoCanvases(), font_.Loaded() ? &font_ : nullptr);

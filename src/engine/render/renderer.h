@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/effects_pass.h"
 #include "engine/render/font_atlas.h"
 #include "engine/render/render_stats.h"
 #include "engine/render/scene_pass.h"
@@ -53,6 +54,8 @@ class Renderer {
   std::unique_ptr<SceneDefaults> defaults_;
   FontAtlas font_;
   ScenePass scene_;
+  EffectsBatch effectsBatch_;
+  EffectsPass effects_;
   UIPass ui_;
   UIBatch batch_;
   RenderStats stats_;

@@ -12,6 +12,7 @@
 
 #include "engine/render/mesh_builder.h"
 #include "engine/render/scene_shaders.h"
+#include "engine/render/step_interpolation.h"
 
 namespace sky {
 namespace {
@@ -95,14 +96,15 @@ const ScenePass::GpuMesh& ScenePass::MeshFor(ShapeKind shape, float parameter) {
   return m;
 }
 
-void ScenePass::Collect(const SceneView& view, const std::vector<ShapeModel*>& models) {
+void ScenePass::Collect(const SceneView& view, const std::vector<ShapeModel*>& models,
+                        float stepBlend) {
   opaque_.clear();
   seeThrough_.clear();
   for (const ShapeModel* model : models) {
     if (!model->shown || !(model->colour.a > 0.0f)) continue;
     DrawItem item;
     item.model = model;
-    item.matrix = glm::scale(model->GetTransform().WorldMatrix(), ShapeScale(model->shape, model->size));
+    item.matrix = glm::scale(DrawnWorldMatrix(model->Object(), stepBlend), ShapeScale(model->shape, model->size));
     // A model scaled flat to nothing has no surface to draw.
     if (std::abs(glm::determinant(glm::mat3(item.matrix))) < 1e-12f) continue;
     item.mesh = &MeshFor(model->shape, ShapeParameter(model->shape, model->size));
@@ -193,29 +195,39 @@ void ScenePass::DrawItems(const std::vector<DrawItem>& items, RenderStats& stats
   }
 }
 
-void ScenePass::Draw(const SceneView& view, const std::vector<ShapeModel*>& models,
+void ScenePass::Draw(const SceneView& view, const std::vector<ShapeModel*>& models, float stepBlend,
                      glm::ivec2 drawable, RenderStats& stats) {
-  Collect(view, models);
+  Collect(view, models, stepBlend);
   const bool shadows = view.shadows && !(opaque_.empty() && seeThrough_.empty());
   if (shadows) DrawShadows(view, stats);
 
   glViewport(0, 0, drawable.x, drawable.y);
   glClear(GL_DEPTH_BUFFER_BIT);
   DrawSky(view, stats);
-  if (opaque_.empty() && seeThrough_.empty()) return;
-
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
+  if (opaque_.empty() && seeThrough_.empty()) return;
+
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
   SceneView drawn = view;
   drawn.shadows = shadows;
   SetLitUniforms(drawn);
   DrawItems(opaque_, stats);
+  glDisable(GL_CULL_FACE);
+}
+
+void ScenePass::DrawSeeThrough(RenderStats& stats) {
+  if (seeThrough_.empty()) return;
+  glUseProgram(lit_.Id());
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowMap_.Id());
+  glEnable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
+  glCullFace(GL_BACK);
   DrawItems(seeThrough_, stats);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

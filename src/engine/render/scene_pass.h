@@ -22,9 +22,13 @@ class ScenePass {
 
   // Compiles the shaders and makes the shadow map; false with a message.
   bool Init(bool gles, std::string& error);
-  // Draws into the bound framebuffer, whose size is `drawable`.
-  void Draw(const SceneView& view, const std::vector<ShapeModel*>& models, glm::ivec2 drawable,
-            RenderStats& stats);
+  // Draws into the bound framebuffer, whose size is `drawable`, with the
+  // models under bodies `stepBlend` of the way between the last two steps.
+  void Draw(const SceneView& view, const std::vector<ShapeModel*>& models, float stepBlend,
+            glm::ivec2 drawable, RenderStats& stats);
+  // The see-through models, after the effects; the depth buffer of Draw
+  // must still be bound.
+  void DrawSeeThrough(RenderStats& stats);
 
  private:
   struct GpuMesh {
@@ -43,7 +47,7 @@ class ScenePass {
   };
 
   const GpuMesh& MeshFor(ShapeKind shape, float parameter);
-  void Collect(const SceneView& view, const std::vector<ShapeModel*>& models);
+  void Collect(const SceneView& view, const std::vector<ShapeModel*>& models, float stepBlend);
   void DrawSky(const SceneView& view, RenderStats& stats);
   void DrawShadows(const SceneView& view, RenderStats& stats);
   void SetLitUniforms(const SceneView& view);

@@ -1,4 +1,4 @@
-// The GLSL of the sky, the shadow depth pass and the lit shapes.
+// The GLSL of the sky, the shadow depth pass, the lit shapes and the effects.
 #include "engine/render/scene_shaders.h"
 
 namespace sky::shaders {
@@ -120,6 +120,47 @@ void main() {
   float fog = uFog.y > uFog.x ? clamp((distance(vWorld, uCameraPosition) - uFog.x) /
                                           (uFog.y - uFog.x), 0.0, 1.0) : 0.0;
   fragColour = vec4(mix(colour, uFogColour, fog * fog), uColour.a);
+}
+)";
+
+// Particles and trails: unlit, blended. `aShape.x` says which: 0 a
+// particle (a soft round spot over the quad), 1 a trail (soft towards the
+// ribbon's two edges).
+const char* const kEffectVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColour;
+layout(location = 3) in float aKind;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColour;
+flat out float vKind;
+void main() {
+  vUv = aUv;
+  vColour = aColour;
+  vKind = aKind;
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const kEffectFragment = R"(
+precision highp float;
+in vec2 vUv;
+in vec4 vColour;
+flat in float vKind;
+out vec4 fragColour;
+void main() {
+  float fade;
+  if (vKind < 0.5) {
+    float r = length(vUv * 2.0 - 1.0);
+    fade = 1.0 - smoothstep(0.55, 1.0, r);
+  } else {
+    fade = 1.0 - smoothstep(0.6, 1.0, abs(vUv.y * 2.0 - 1.0));
+  }
+  float a = vColour.a * fade;
+  if (a <= 0.002) discard;
+  fragColour = vec4(vColour.rgb, a);
 }
 )";
 

@@ -1,5 +1,5 @@
-// The GLSL of the 3D passes: the sky, the shadow depth pass and the lit
-// shapes. Written for GLSL 3.30 core and GLSL ES 3.00 alike (the header
+// The GLSL of the 3D passes: the sky, the shadow depth pass, the lit
+// shapes and the particle and trail effects. Written for GLSL 3.30 core and GLSL ES 3.00 alike (the header
 // line comes from gl::ShaderHeader).
 #pragma once
 
@@ -11,5 +11,7 @@ extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
+extern const char* const kEffectVertex;
+extern const char* const kEffectFragment;
 
 }  // namespace sky::shaders

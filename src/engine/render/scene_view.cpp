@@ -13,9 +13,9 @@ namespace {
 
 // A scene without a camera is seen from a little above and in front of
 // the origin, looking back along -z so that +x (the way levels run) goes
-// to the right.
-constexpr glm::vec3 kDefaultEye{0.0f, 4.0f, 10.0f};
-constexpr glm::vec3 kDefaultTarget{0.0f, 1.0f, 0.0f};
+// to the right, and nearly level, so the sky fills the upper half.
+constexpr glm::vec3 kDefaultEye{0.0f, 3.0f, 10.0f};
+constexpr glm::vec3 kDefaultTarget{0.0f, 2.0f, 0.0f};
 // The default sun stands high, behind the viewer's left shoulder, so lit
 // faces point at the camera and shadows fall away to the right.
 constexpr glm::vec3 kDefaultSunDirection{0.35f, -0.85f, -0.40f};

@@ -158,7 +158,7 @@ void UIBatch::AddText(const UIText& text, float alpha, const UIPixelBasis& basis
   // text sits on light badges and buttons and needs none.
   if (Luminance(text.colour) > 0.45f) {
     const glm::vec2 drop(text.fontSize * 0.035f, -text.fontSize * 0.055f);
-    AddTextRun(text, basis, drop, {0.0f, 0.0f, 0.0f, 0.35f * a});
+    AddTextRun(text, basis, drop, {0.02f, 0.05f, 0.16f, 0.5f * a});
   }
   AddTextRun(text, basis, {0.0f, 0.0f}, {text.colour.r, text.colour.g, text.colour.b, a});
 }

@@ -24,7 +24,7 @@ bool UIPass::Init(bool gles, const FontAtlas* font, std::string& error) {
   atlasUnit_ = gl::Uniform(program_, "uAtlas");
 
   vertexArray_ = gl::MakeVertexArray();
-  vertices_ = gl::MakeBuffer();
+  vertices_.Create();
   glBindVertexArray(vertexArray_.Id());
   glBindBuffer(GL_ARRAY_BUFFER, vertices_.Id());
   Attribute(0, 2, offsetof(UIVertex, position));
@@ -33,7 +33,6 @@ bool UIPass::Init(bool gles, const FontAtlas* font, std::string& error) {
   Attribute(3, 4, offsetof(UIVertex, fill));
   Attribute(4, 4, offsetof(UIVertex, shape));
   glBindVertexArray(0);
-  Reserve(6 * 1024);
 
   // Without a font the atlas is one empty texel, so the sampler is valid.
   atlas_ = gl::MakeTexture();
@@ -51,24 +50,11 @@ bool UIPass::Init(bool gles, const FontAtlas* font, std::string& error) {
   return true;
 }
 
-void UIPass::Reserve(size_t vertexCount) {
-  if (vertexCount <= capacity_) return;
-  // Grows in doubling steps, so a UI that gets busier settles quickly.
-  size_t capacity = capacity_ ? capacity_ : 1024;
-  while (capacity < vertexCount) capacity *= 2;
-  glBindBuffer(GL_ARRAY_BUFFER, vertices_.Id());
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity * sizeof(UIVertex)), nullptr,
-               GL_DYNAMIC_DRAW);
-  capacity_ = capacity;
-}
-
 void UIPass::Draw(const UIBatch& batch, glm::ivec2 drawable, RenderStats& stats) {
   const auto& v = batch.Vertices();
   stats.uiQuads = batch.QuadCount();
   if (v.empty()) return;
-  Reserve(v.size());
-  glBindBuffer(GL_ARRAY_BUFFER, vertices_.Id());
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(v.size() * sizeof(UIVertex)), v.data());
+  vertices_.Upload(v.data(), v.size() * sizeof(UIVertex));
 
   glViewport(0, 0, drawable.x, drawable.y);
   glDisable(GL_DEPTH_TEST);

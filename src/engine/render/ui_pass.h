@@ -22,13 +22,10 @@ class UIPass {
   void Draw(const UIBatch& batch, glm::ivec2 drawable, RenderStats& stats);
 
  private:
-  void Reserve(size_t vertexCount);
-
   gl::Program program_;
   gl::VertexArray vertexArray_;
-  gl::Buffer vertices_;
+  gl::StreamBuffer vertices_;
   gl::Texture atlas_;
-  size_t capacity_ = 0;  // vertices the buffer holds
   GLint screen_ = -1;
   GLint atlasUnit_ = -1;
 };

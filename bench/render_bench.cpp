@@ -1,0 +1,159 @@
+// Rendering cost on the software renderer: a 540x960 frame of a level-like
+// scene (track, trampolines, hoop, character, ball, the round's UI)
+// against an empty cleared frame and against the sky alone, with draw
+// calls and heap allocations per frame as counters.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bench_support.h"
+#include "platform/render.h"
+#include "platform/ui_elements.h"
+#include "platform/window.h"
+#include "platform/world.h"
+
+namespace sky {
+namespace {
+
+constexpr int kWarmFrames = 5;
+
+std::unique_ptr<GameWindow> OpenOffscreen(benchmark::State& state) {
+  WindowSettings settings;
+  settings.surface = SurfaceKind::Offscreen;
+  settings.contentDir = SKYHOOP_SOURCE_DIR "/content";
+  std::string error;
+  auto window = GameWindow::Open(settings, error);
+  if (!window) state.SkipWithError(("no offscreen window: " + error).c_str());
+  return window;
+}
+
+ShapeModel* Part(World& world, SceneObject* parent, ShapeKind shape, glm::vec3 at, glm::vec3 size,
+                 Colour colour, float gloss = 0.2f) {
+  SceneObject* o = world.CreateObject("Part", parent);
+  o->GetTransform().SetLocalPosition(at);
+  auto* m = o->Add<ShapeModel>();
+  m->shape = shape;
+  m->size = size;
+  m->colour = colour;
+  m->glossiness = gloss;
+  return m;
+}
+
+void AddTrack(World& world) {
+  const Colour court{0.87f, 0.62f, 0.38f, 1.0f};
+  const Colour paint{0.16f, 0.36f, 0.78f, 1.0f};
+  for (int i = 0; i < 8; ++i) {
+    const float x = static_cast<float>(i) * 7.0f;
+    Part(world, nullptr, ShapeKind::Box, {x, -0.25f, 0}, {6.0f, 0.5f, 4.0f}, court);
+    Part(world, nullptr, ShapeKind::Box, {x, 0.01f, 1.8f}, {6.0f, 0.02f, 0.2f}, paint);
+    Part(world, nullptr, ShapeKind::Box, {x, 0.01f, -1.8f}, {6.0f, 0.02f, 0.2f}, paint);
+    Part(world, nullptr, ShapeKind::Box, {x + 3.5f, 0.3f, 0}, {0.4f, 0.6f, 3.0f}, {0.95f, 0.25f, 0.2f, 1});
+  }
+  for (float x : {5.0f, 19.0f, 33.0f}) {
+    Part(world, nullptr, ShapeKind::Cylinder, {x, 0.2f, 0}, {1.6f, 0.4f, 1.6f}, {0.15f, 0.18f, 0.3f, 1});
+    Part(world, nullptr, ShapeKind::Cylinder, {x, 0.42f, 0}, {1.4f, 0.05f, 1.4f}, {0.2f, 0.75f, 0.95f, 1});
+  }
+  for (int i = 0; i < 10; ++i)
+    Part(world, nullptr, ShapeKind::Torus, {2.0f + 2.3f * i, 1.6f, 0}, {0.5f, 0.12f, 0.5f},
+         {1.0f, 0.82f, 0.2f, 1}, 0.7f)
+        ->Object().GetTransform().SetLocalEulerAngles({90, 0, 0});
+}
+
+void AddHoop(World& world) {
+  const glm::vec3 at{52.0f, 0.0f, 0.0f};
+  Part(world, nullptr, ShapeKind::Cylinder, at + glm::vec3(1.2f, 2.0f, 0), {0.2f, 4.0f, 0.2f}, {0.5f, 0.5f, 0.55f, 1});
+  Part(world, nullptr, ShapeKind::Box, at + glm::vec3(1.0f, 4.0f, 0), {0.1f, 1.2f, 1.8f}, {0.97f, 0.97f, 0.97f, 1});
+  Part(world, nullptr, ShapeKind::Torus, at + glm::vec3(0.5f, 3.6f, 0), {0.9f, 0.08f, 0.9f}, {1.0f, 0.35f, 0.1f, 1}, 0.5f);
+}
+
+// A character of primitive parts, as the game's is.
+void AddCharacter(World& world) {
+  SceneObject* root = world.CreateObject("Character");
+  root->GetTransform().SetLocalPosition({4.0f, 1.2f, 0.0f});
+  const Colour jersey{0.55f, 0.2f, 0.85f, 1}, skin{0.86f, 0.62f, 0.45f, 1}, shorts{0.98f, 0.98f, 0.98f, 1};
+  Part(world, root, ShapeKind::Capsule, {0, 0.55f, 0}, {0.55f, 0.9f, 0}, jersey);
+  Part(world, root, ShapeKind::Sphere, {0, 1.25f, 0}, glm::vec3(0.42f), skin);
+  Part(world, root, ShapeKind::Box, {0, 0.05f, 0}, {0.5f, 0.3f, 0.35f}, shorts);
+  for (float side : {-1.0f, 1.0f}) {
+    Part(world, root, ShapeKind::Capsule, {0, 0.6f, side * 0.38f}, {0.16f, 0.7f, 0}, skin);
+    Part(world, root, ShapeKind::Capsule, {0, -0.45f, side * 0.14f}, {0.18f, 0.8f, 0}, skin);
+    Part(world, root, ShapeKind::Box, {0.06f, -0.88f, side * 0.14f}, {0.3f, 0.12f, 0.16f}, {0.1f, 0.1f, 0.12f, 1});
+  }
+  Part(world, nullptr, ShapeKind::Sphere, {4.6f, 2.1f, 0.0f}, glm::vec3(0.5f), {1.0f, 0.5f, 0.1f, 1}, 0.6f);
+}
+
+void BuildScene(World& world) {
+  world.CreateEmptyScene(0, "Bench");
+  SceneObject* camera = world.CreateObject("Camera");
+  camera->GetTransform().SetLocalPosition({-2.0f, 4.5f, 9.0f});
+  camera->GetTransform().LookAt({6.0f, 1.2f, 0.0f});
+  camera->Add<ViewCamera>()->fieldOfView = 55.0f;
+  SceneObject* sun = world.CreateObject("Sun");
+  sun->GetTransform().LookAt({0.35f, -0.85f, -0.4f});
+  sun->Add<SunLight>();
+  AddTrack(world);
+  AddHoop(world);
+  AddCharacter(world);
+  // The round's start screen: the title, the hint and the play button.
+  if (SceneObject* ui = world.CloneTemplate("RoundUI"))
+    if (SceneObject* screen = ui->Find("StartScreen"))
+      if (auto* group = screen->Get<UIElementGroup>()) group->ShowImmediate();
+}
+
+// Renders, finishes and presents each iteration, so the GPU's work is in
+// the time; the counters are per frame.
+template <class DrawFn>
+void RunFrames(benchmark::State& state, GameWindow& window, DrawFn draw) {
+  for (int i = 0; i < kWarmFrames; ++i) draw();
+  const int64_t allocationsBefore = bench::AllocationCount();
+  for (auto _ : state) {
+    draw();
+    window.Finish();
+    window.Present();
+  }
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["draw_calls"] = window.Stats().drawCalls;
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(bench::AllocationCount() - allocationsBefore) / frames;
+}
+
+void BM_RenderClearedFrame(benchmark::State& state) {
+  auto window = OpenOffscreen(state);
+  if (!window) return;
+  RunFrames(state, *window, [&] { window->RenderCleared(); });
+}
+BENCHMARK(BM_RenderClearedFrame)->Unit(benchmark::kMillisecond);
+
+void BM_RenderSkyOnlyFrame(benchmark::State& state) {
+  auto window = OpenOffscreen(state);
+  if (!window) return;
+  WorldOptions options;
+  options.contentDir = SKYHOOP_SOURCE_DIR "/content";
+  World world(options);
+  world.CreateEmptyScene(0, "Sky");
+  RunFrames(state, *window, [&] { window->Render(&world); });
+}
+BENCHMARK(BM_RenderSkyOnlyFrame)->Unit(benchmark::kMillisecond);
+
+void BM_RenderSceneFrame(benchmark::State& state) {
+  auto window = OpenOffscreen(state);
+  if (!window) return;
+  WorldOptions options;
+  options.contentDir = SKYHOOP_SOURCE_DIR "/content";
+  World world(options);
+  BuildScene(world);
+  world.Frames(3);
+  RunFrames(state, *window, [&] { window->Render(&world); });
+  state.counters["models"] = window->Stats().modelsDrawn;
+  state.counters["ui_quads"] = window->Stats().uiQuads;
+}
+BENCHMARK(BM_RenderSceneFrame)->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool kRatios = bench::CompareTo("BM_RenderSceneFrame", "BM_RenderClearedFrame") &&
+                                      bench::CompareTo("BM_RenderSceneFrame", "BM_RenderSkyOnlyFrame") &&
+                                      bench::CompareTo("BM_RenderSkyOnlyFrame", "BM_RenderClearedFrame");
+
+}  // namespace
+}  // namespace sky

@@ -1,0 +1,35 @@
+// The lists of enabled effects of the current world, and their simulation.
+#include "engine/particles/effects_system.h"
+
+#include <algorithm>
+
+namespace sky {
+namespace {
+
+template <class T>
+void AddOnce(std::vector<T*>& list, T* item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+}  // namespace
+
+void EffectsSystem::Add(ParticleEmitter* emitter) { AddOnce(emitters_, emitter); }
+void EffectsSystem::Remove(ParticleEmitter* emitter) { std::erase(emitters_, emitter); }
+void EffectsSystem::Add(MotionTrail* trail) { AddOnce(trails_, trail); }
+void EffectsSystem::Remove(MotionTrail* trail) { std::erase(trails_, trail); }
+
+EffectsSystem* EffectsSystem::Find() {
+  World* world = World::TryCurrent();
+  return world ? world->TryGetSystem<EffectsSystem>() : nullptr;
+}
+
+EffectsSystem& EffectsSystem::Get() { return World::Current().GetSystem<EffectsSystem>(); }
+
+void EffectsSystem::LateFrame() {
+  const float dt = World::Current().GetClock().frameDelta;
+  // Simulation calls no game code, so the lists cannot change under it.
+  for (ParticleEmitter* emitter : emitters_) emitter->Simulate(dt);
+  for (MotionTrail* trail : trails_) trail->Record(dt);
+}
+
+}  // namespace sky

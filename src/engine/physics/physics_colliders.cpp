@@ -1,0 +1,123 @@
+// The physics world's colliders: registration, their role (static,
+// trigger or part of a body) and following their objects.
+#include "engine/physics/collider_shape.h"
+#include "engine/physics/physics_world.h"
+
+namespace sky {
+
+void PhysicsWorld::AddCollider(Collider& c) {
+  if (!c.state_) c.state_ = std::make_unique<ColliderState>(c);
+  ColliderState& s = *c.state_;
+  if (s.slot >= 0) return;
+  if (s.serial == 0) s.serial = nextColliderSerial_++;
+  s.slot = static_cast<int>(colliders_.size());
+  colliders_.push_back(&s);
+  s.object.setUserPointer(&s);
+  // Everything but the shape kind is rebuilt from the current fields.
+  s.built.version = ~uint64_t{0};
+  s.built.size = glm::vec3(-1.0f);
+  s.built.layer = -1;
+  s.built.isTrigger = c.isTrigger;
+  s.role = ColliderRole::Static;
+  s.inWorld = false;
+  SetRole(s, RoleFor(c));
+  SyncCollider(s);
+}
+
+void PhysicsWorld::RemoveCollider(Collider& c) {
+  if (!c.state_ || c.state_->slot < 0) return;
+  ColliderState& s = *c.state_;
+  SetRole(s, ColliderRole::Static);
+  if (s.inWorld) dynamics_.removeCollisionObject(&s.object);
+  s.inWorld = false;
+  ColliderState* last = colliders_.back();
+  colliders_[static_cast<size_t>(s.slot)] = last;
+  last->slot = s.slot;
+  colliders_.pop_back();
+  s.slot = -1;
+  // Last: the Exit handlers may enable this collider again.
+  contacts_.Forget(c);
+}
+
+ColliderRole PhysicsWorld::RoleFor(const Collider& c) const {
+  if (c.isTrigger) return ColliderRole::Trigger;
+  return Simulated(c.Object().Get<Body>()) ? ColliderRole::Part : ColliderRole::Static;
+}
+
+void PhysicsWorld::SetRole(ColliderState& s, ColliderRole role) {
+  if (s.role == role) return;
+  if (s.role == ColliderRole::Static && s.inWorld) {
+    dynamics_.removeCollisionObject(&s.object);
+    s.inWorld = false;
+  }
+  if (s.role == ColliderRole::Part) DetachPart(*s.body, s);
+  s.role = role;
+  if (role == ColliderRole::Part) AttachPart(*Simulated(s.owner->Object().Get<Body>()), s);
+  // A static collider joins the world in its next sync, with its shape.
+}
+
+void PhysicsWorld::SyncCollider(ColliderState& s) {
+  Collider& c = *s.owner;
+  const Transform& t = c.Object().GetTransform();
+  ColliderBuild& built = s.built;
+  const uint64_t version = t.Version();
+  // The common case, run for every collider before every step and cast.
+  if (version == built.version && c.Object().layer == built.layer &&
+      c.isTrigger == built.isTrigger && c.shape == built.shape && c.size == built.size &&
+      c.centre == built.centre && (s.inWorld || s.role != ColliderRole::Static))
+    return;
+  if (c.isTrigger != built.isTrigger) {
+    built.isTrigger = c.isTrigger;
+    SetRole(s, RoleFor(c));
+  }
+  const bool moved = version != built.version || c.centre != built.centre;
+  const glm::vec3 scale = version != built.version ? t.WorldScale() : built.scale;
+  const bool newKind = !s.shape || c.shape != built.shape;
+  const bool resized = newKind || c.size != built.size || scale != built.scale;
+  if (newKind) {
+    // Nothing may hold the old shape while it is replaced.
+    if (s.inWorld) dynamics_.removeCollisionObject(&s.object);
+    s.inWorld = false;
+    if (s.role == ColliderRole::Part && s.body->inWorld) {
+      dynamics_.removeRigidBody(&s.body->rigid);
+      s.body->inWorld = false;
+    }
+    s.shape = MakeShape(c.shape);
+    s.object.setCollisionShape(s.shape.get());
+    built.shape = c.shape;
+  }
+  if (resized) {
+    SizeShape(*s.shape, c.shape, c.size, scale);
+    built.size = c.size;
+  }
+  const bool centreMoved = c.centre != built.centre || scale != built.scale;
+  built.version = version;
+  built.centre = c.centre;
+  built.scale = scale;
+  const bool relayered = c.Object().layer != built.layer;
+  built.layer = c.Object().layer;
+  if (s.role == ColliderRole::Part) {
+    if (resized || centreMoved || relayered) s.body->shapeDirty = true;
+    return;
+  }
+  SyncStandalone(s, resized, moved, relayered);
+}
+
+void PhysicsWorld::SyncStandalone(ColliderState& s, bool resized, bool moved, bool relayered) {
+  if (moved) s.object.setWorldTransform(ColliderWorldPose(*s.owner));
+  s.object.setUserIndex(s.built.layer);
+  if (s.role != ColliderRole::Static) return;  // triggers stay out of the world
+  if (s.inWorld && relayered) {
+    // Pairs were filtered by the old layer: enter again under the new one.
+    dynamics_.removeCollisionObject(&s.object);
+    s.inWorld = false;
+  }
+  if (!s.inWorld) {
+    dynamics_.addCollisionObject(&s.object);
+    s.inWorld = true;
+  } else if (resized || moved) {
+    dynamics_.updateSingleAabb(&s.object);
+  }
+}
+
+}  // namespace sky

@@ -1,0 +1,127 @@
+// The physics world: set-up, the step, and catching up with the objects.
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+
+#include "engine/content/content_library.h"
+#include "platform/time.h"
+
+namespace sky {
+namespace {
+
+constexpr float kDefaultGravity = -9.81f;
+
+int DepthOf(const SceneObject& o) {
+  int depth = 0;
+  for (const SceneObject* p = o.Parent(); p; p = p->Parent()) ++depth;
+  return depth;
+}
+
+BodyPose PoseOf(const btTransform& t) {
+  return {ToGlm(t.getOrigin()), ToGlm(t.getRotation())};
+}
+
+bool SamePose(const BodyPose& a, const BodyPose& b) {
+  return a.position == b.position && a.rotation == b.rotation;
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld()
+    : dispatcher_(&config_), dynamics_(&dispatcher_, &broadphase_, &solver_, &config_) {
+  dynamics_.setGravity(btVector3(0.0f, kDefaultGravity, 0.0f));
+  dynamics_.getPairCache()->setOverlapFilterCallback(&filter_);
+  // Sleeping bodies keep their bounds; moved static colliders are updated
+  // one by one when they are synced.
+  dynamics_.setForceUpdateAllAabbs(false);
+  ContentLibrary& content = World::Current().Content();
+  if (!content.IndexLoaded()) {
+    // Without a layer table every layer touches every other; the content
+    // check reports a broken one.
+    std::vector<ContentError> ignored;
+    content.LoadIndex(ignored);
+  }
+  filter_.Refresh(content);
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld* PhysicsWorld::Find() {
+  World* world = World::TryCurrent();
+  return world ? world->TryGetSystem<PhysicsWorld>() : nullptr;
+}
+
+PhysicsWorld& PhysicsWorld::Get() { return World::Current().GetSystem<PhysicsWorld>(); }
+
+void PhysicsWorld::Shutdown() {
+  shuttingDown_ = true;
+  contacts_.Silence();
+}
+
+glm::vec3 PhysicsWorld::Gravity() const { return ToGlm(dynamics_.getGravity()); }
+
+void PhysicsWorld::SetGravity(const glm::vec3& gravity) { dynamics_.setGravity(ToBt(gravity)); }
+
+void PhysicsWorld::PhysicsStep() {
+  Sync();
+  for (BodyState* b : bodies_) b->owner->previousPose_ = b->owner->latestPose_;
+  dynamics_.stepSimulation(kPhysicsStep, 0);
+  // Colliders on objects below the bodies that moved go with them.
+  if (WriteBack()) Sync();
+  UpdateMovedBounds();
+  contacts_.Update(dynamics_, colliders_, filter_);
+}
+
+void PhysicsWorld::Sync() {
+  if (filter_.Refresh(World::Current().Content())) {
+    // Pairs made under the old table are stale: put everything in again.
+    for (ColliderState* c : colliders_) {
+      if (!c->inWorld) continue;
+      dynamics_.removeCollisionObject(&c->object);
+      c->inWorld = false;
+    }
+    for (BodyState* b : bodies_) Reinsert(*b);
+  }
+  for (ColliderState* c : colliders_) SyncCollider(*c);
+  for (BodyState* b : bodies_) SyncBodyState(*b);
+  ConnectJoints();
+}
+
+// Writes the poses of the bodies that moved to their objects, parents
+// before children, so that a child's world pose is set after its parent's.
+// Returns whether any object moved.
+bool PhysicsWorld::WriteBack() {
+  writeOrder_.clear();
+  for (BodyState* b : bodies_) {
+    if (!b->inWorld) continue;
+    const BodyPose pose = PoseOf(b->rigid.getWorldTransform());
+    if (b->owner->isKinematic) {
+      b->owner->latestPose_ = pose;
+      continue;
+    }
+    if (!b->rigid.isActive() && SamePose(pose, b->owner->latestPose_)) continue;
+    writeOrder_.push_back({DepthOf(b->owner->Object()), b->serial, b});
+  }
+  std::sort(writeOrder_.begin(), writeOrder_.end(), [](const WriteOrder& a, const WriteOrder& b) {
+    return a.depth != b.depth ? a.depth < b.depth : a.serial < b.serial;
+  });
+  for (const WriteOrder& w : writeOrder_) {
+    const BodyPose pose = PoseOf(w.body->rigid.getWorldTransform());
+    w.body->owner->GetTransform().SetPositionAndRotation(pose.position, pose.rotation);
+    w.body->owner->latestPose_ = pose;
+  }
+  // Only now: a parent's write moved its children's transforms too.
+  for (const WriteOrder& w : writeOrder_)
+    w.body->built.version = w.body->owner->GetTransform().Version();
+  return !writeOrder_.empty();
+}
+
+// The step updates the broadphase bounds before it moves the bodies; casts
+// and the trigger pass need the bounds where the bodies are now.
+void PhysicsWorld::UpdateMovedBounds() {
+  for (BodyState* b : bodies_)
+    if (b->inWorld && !b->owner->isKinematic && b->rigid.isActive())
+      dynamics_.updateSingleAabb(&b->rigid);
+}
+
+}  // namespace sky
