@@ -8,6 +8,8 @@
 
 #include "app/options.h"
 #include "engine/content/content_library.h"
+#include "platform/animation.h"
+#include "platform/audio.h"
 #include "platform/world.h"
 
 namespace sky::app {
@@ -63,9 +65,15 @@ int RunCheck(const RunOptions& common, const CheckOptions& options) {
     ++templates;
   }
 
+  // Clip and sound files no scene refers to are content all the same.
+  std::vector<std::string> fileProblems = animation::CheckClipFiles(dir);
+  for (std::string& problem : audio::CheckSoundFiles(dir)) fileProblems.push_back(std::move(problem));
+
   for (const ContentError& e : errors) fmt::print(stderr, "{}\n", e.Text());
-  if (!errors.empty()) {
-    fmt::print(stderr, "{} error{} in {}\n", errors.size(), errors.size() == 1 ? "" : "s", dir);
+  for (const std::string& problem : fileProblems) fmt::print(stderr, "{}\n", problem);
+  const size_t problems = errors.size() + fileProblems.size();
+  if (problems > 0) {
+    fmt::print(stderr, "{} error{} in {}\n", problems, problems == 1 ? "" : "s", dir);
     return 1;
   }
   fmt::print("{}: {} scenes and {} templates are valid\n", dir, scenes, templates);

@@ -82,11 +82,12 @@ enum class StateLoop : int32_t { FromClip = 0, Loop = 1, Once = 2 };
 // layers blend over earlier ones, on the bones their clips animate.
 //
 // Sampled after OnLateFrame in scaled time: a time scale of 0 holds every
-// pose. A bone is found by name among the descendants of the object (the
-// first match, depth first, inactive ones included); a clip's track for a
-// bone that is not there is reported once and skipped. Bones the first
-// layer's current clip does not animate return to the pose they had when
-// the animator first played.
+// pose. A bone is found by name among the descendants of the object, the
+// first match depth first, active objects before inactive ones (an
+// inactive ragdoll below the character has bones of the same names); a
+// clip's track for a bone that is not there is reported once and skipped.
+// Bones the first layer's current clip does not animate return to the pose
+// they had when the animator first played.
 class PartAnimator : public Component {
  public:
   struct State {
@@ -159,8 +160,8 @@ class PartAnimator : public Component {
   // The layer's current state, or "" when it has none.
   const std::string& CurrentState(int layer = 0) const;
   bool IsInState(std::string_view state, int layer = 0) const;
-  // Of the current state; counts on past 1 for a looping state (2.5 is
-  // half-way through the third run).
+  // Of the current state. It counts on past 1: a looping state at 2.5 is
+  // half-way through its third run; one that plays once is over from 1.
   float NormalizedTime(int layer = 0) const;
   bool IsScrubbed(int layer = 0) const;
   // A cross-fade into the current state is under way.

@@ -117,13 +117,15 @@ class ParticleEmitter : public Component {
   // Emits one particle `ago` seconds in the past from `origin`, the
   // object's world position at that moment.
   void Spawn(const glm::vec3& origin, float ago);
+  // Gravity in the particles' space.
+  glm::vec3 Pull() const;
   void Shade(Particle& p) const;
   bool Reserve();
 
   std::vector<Particle> particles_;
   bool emitting_ = false;
-  float cycleTime_ = 0.0f;   // seconds into the current cycle
-  float rateCarry_ = 0.0f;   // the part of a particle owed by the rate
+  float cycleTime_ = 0.0f;      // seconds into the current cycle
+  float rateCarry_ = 0.0f;      // the part of a particle owed by the rate
   glm::vec3 lastOrigin_{0.0f};  // the emitter's world position last frame
 };
 
@@ -171,6 +173,7 @@ class MotionTrail : public Component {
   friend class EffectsSystem;
   void Record(float dt);
   void Shade(TrailPoint& point) const;
+  size_t Capacity() const;
 
   std::vector<TrailPoint> points_;
   bool headLive_ = false;  // the last point follows the object

@@ -52,8 +52,8 @@ PartAnimator::State StateOf(const std::string& name, const std::string& clip, fl
   return s;
 }
 
-PartAnimator::Transition Go(const std::string& from, const std::string& trigger, const std::string& to,
-                            float blend = 0.0f) {
+PartAnimator::Transition Go(const std::string& from, const std::string& trigger,
+                            const std::string& to, float blend = 0.0f) {
   return {from, trigger, to, blend};
 }
 
@@ -66,7 +66,8 @@ class Animator : public ::testing::Test {
     animator = root->Add<PartAnimator>();
   }
   // One layer with these states (the first is the default) and transitions.
-  void Layer(std::vector<PartAnimator::State> states, std::vector<PartAnimator::Transition> transitions = {}) {
+  void Layer(std::vector<PartAnimator::State> states,
+             std::vector<PartAnimator::Transition> transitions = {}) {
     PartAnimator::Layer layer;
     layer.states = std::move(states);
     layer.transitions = std::move(transitions);
@@ -150,7 +151,8 @@ TEST_F(Animator, ATriggerFromAnyStateLeavesWhicheverStateIsCurrent) {
 }
 
 TEST_F(Animator, AnArmedTriggerWaitsForAStateThatTakesItUnlessCleared) {
-  Layer({StateOf("Idle", "Beat"), StateOf("Jump", "Swing")}, {Go("Idle", "Go", "Jump"), Go("", "Reset", "Idle")});
+  Layer({StateOf("Idle", "Beat"), StateOf("Jump", "Swing")},
+        {Go("Idle", "Go", "Jump"), Go("", "Reset", "Idle")});
   animator->PlayState("Jump");
   animator->ArmTrigger("Go");
   world.Frames(10);
@@ -186,8 +188,10 @@ TEST_F(Animator, UnknownNamesAreErrorLinesThatChangeNothing) {
   animator->PlayState("Dunk");
   EXPECT_TRUE(animator->IsInState("Idle"));
   EXPECT_FALSE(animator->IsTriggerArmed("Fly"));
-  EXPECT_TRUE(recorder.Contains(LogLevel::Error, "PartAnimator on \"Rig\": no transition waits for the trigger \"Fly\""));
-  EXPECT_TRUE(recorder.Contains(LogLevel::Error, "PartAnimator on \"Rig\": no layer has the state \"Dunk\""));
+  EXPECT_TRUE(recorder.Contains(
+      LogLevel::Error, "PartAnimator on \"Rig\": no transition waits for the trigger \"Fly\""));
+  EXPECT_TRUE(recorder.Contains(LogLevel::Error,
+                                "PartAnimator on \"Rig\": no layer has the state \"Dunk\""));
   EXPECT_TRUE(recorder.Contains(LogLevel::Error, "PartAnimator on \"Rig\": there is no layer 3"));
   EXPECT_EQ(recorder.Count(LogLevel::Error), 3);
 }
@@ -196,7 +200,8 @@ TEST_F(Animator, UnknownNamesAreErrorLinesThatChangeNothing) {
 
 TEST_F(Animator, ATransitionCrossFadesOverItsBlend) {
   // "Hold" keeps the arm at x 0, "Post" puts it at x 4.
-  Layer({StateOf("Hold", "Swing", 0.0f), StateOf("Post", "Post")}, {Go("Hold", "Go", "Post", 0.5f)});
+  Layer({StateOf("Hold", "Swing", 0.0f), StateOf("Post", "Post")},
+        {Go("Hold", "Go", "Post", 0.5f)});
   world.Frames(1);
   animator->ArmTrigger("Go");
   world.Frames(16);  // the transition, then 15 frames: 0.25 s of 0.5
@@ -217,6 +222,23 @@ TEST_F(Animator, ALaterLayerBlendsOverTheBonesItsClipAnimates) {
   EXPECT_NEAR(glm::distance(arm, glm::vec3(3, 2, -3)), 0.0f, 1e-5f);
   const glm::quat tilt = world.FindObject("Rig/Tilt")->GetTransform().LocalRotation();
   EXPECT_GT(std::abs(glm::angle(tilt)), 0.1f) << "the tilt keeps the first layer's pose";
+}
+
+TEST_F(Animator, BonesAreFoundAmongActiveObjectsBeforeInactiveOnes) {
+  SceneObject* player = world.CreateObject("Player");
+  SceneObject* ragdoll = world.CreateObject("Ragdoll", player);
+  SceneObject* ragdollArm = world.CreateObject("Arm", ragdoll);
+  ragdoll->SetActive(false);
+  SceneObject* body = world.CreateObject("Body", player);
+  SceneObject* bodyArm = world.CreateObject("Arm", body);
+  world.CreateObject("Tilt", body);
+  auto* own = player->Add<PartAnimator>();
+  PartAnimator::Layer layer;
+  layer.states.push_back(StateOf("Post", "Post"));
+  own->layers.push_back(layer);
+  world.Frames(1);
+  EXPECT_FLOAT_EQ(bodyArm->GetTransform().LocalPosition().x, 4.0f);
+  EXPECT_FLOAT_EQ(ragdollArm->GetTransform().LocalPosition().x, 0.0f);
 }
 
 // ---------------------------------------------------------------- events
@@ -288,7 +310,8 @@ TEST_F(AnimatorClipEvents, AnEventNobodyReceivesIsOneErrorLine) {
   world.Destroy(marker);
   Layer({StateOf("Beat", "Beat")});
   world.Frames(120);
-  EXPECT_TRUE(recorder.Contains(LogLevel::Error, "clip \"Beat\" calls \"Mark\" at 0.25 s, but no enabled component"));
+  EXPECT_TRUE(recorder.Contains(
+      LogLevel::Error, "clip \"Beat\" calls \"Mark\" at 0.25 s, but no enabled component"));
   EXPECT_EQ(recorder.Count(LogLevel::Error), 2);  // one line for each of the clip's two events
 }
 

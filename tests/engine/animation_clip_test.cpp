@@ -62,9 +62,9 @@ TEST(AnimationClip, SamplesTwoKeysAtTheEndsAndBetween) {
   // The clip runs from (0, 0, 0) unturned to (2, 4, -6) turned 90 degrees
   // about y, scale x from 1 to 3; beyond its ends it holds them.
   const std::vector<Case> cases = {
-      {0.0f, {0, 0, 0}, 0.0f, 1.0f},      {0.5f, {1, 2, -3}, 45.0f, 2.0f},
-      {1.0f, {2, 4, -6}, 90.0f, 3.0f},    {0.25f, {0.5f, 1, -1.5f}, 22.5f, 1.5f},
-      {1.5f, {2, 4, -6}, 90.0f, 3.0f},    {-0.5f, {0, 0, 0}, 0.0f, 1.0f},
+      {0.0f, {0, 0, 0}, 0.0f, 1.0f},   {0.5f, {1, 2, -3}, 45.0f, 2.0f},
+      {1.0f, {2, 4, -6}, 90.0f, 3.0f}, {0.25f, {0.5f, 1, -1.5f}, 22.5f, 1.5f},
+      {1.5f, {2, 4, -6}, 90.0f, 3.0f}, {-0.5f, {0, 0, 0}, 0.0f, 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("at {}", c.normalizedTime));
@@ -72,7 +72,8 @@ TEST(AnimationClip, SamplesTwoKeysAtTheEndsAndBetween) {
     world.Frames(1);
     const Transform& t = rig.arm->GetTransform();
     EXPECT_NEAR(glm::distance(t.LocalPosition(), c.position), 0.0f, 1e-5f);
-    ExpectSameRotation(t.LocalRotation(), glm::angleAxis(glm::radians(c.yawDegrees), glm::vec3(0, 1, 0)));
+    ExpectSameRotation(t.LocalRotation(),
+                       glm::angleAxis(glm::radians(c.yawDegrees), glm::vec3(0, 1, 0)));
     EXPECT_NEAR(t.LocalScale().x, c.scaleX, 1e-5f);
   }
 }
@@ -117,38 +118,61 @@ TEST(AnimationClip, BadFilesNameTheFileThePointerAndWhatWasExpected) {
   const std::string at = "animations/Bad.json: ";
   const std::vector<BadClip> cases = {
       {"no file", "", {at + "cannot open the file"}},
-      {"not an object", "[]",
-       {at + "expected a clip {\"name\", \"length\", \"loop\", \"tracks\", \"events\"}, got a list"}},
-      {"another name", "{\"name\": \"Good\", \"length\": 1, \"tracks\": {}}",
+      {"not an object",
+       "[]",
+       {at +
+        "expected a clip {\"name\", \"length\", \"loop\", \"tracks\", \"events\"}, got a list"}},
+      {"another name",
+       "{\"name\": \"Good\", \"length\": 1, \"tracks\": {}}",
        {at + "/name: expected \"Bad\", the file's own name, got \"Good\""}},
-      {"misspelt length", "{\"name\": \"Bad\", \"lenght\": 1, \"tracks\": {}}",
-       {at + "/lenght: unknown field \"lenght\"; expected one of name, length, loop, tracks, events",
+      {"misspelt length",
+       "{\"name\": \"Bad\", \"lenght\": 1, \"tracks\": {}}",
+       {at +
+            "/lenght: unknown field \"lenght\"; expected one of name, length, loop, tracks, events",
         at + "/length: missing; expected the length in seconds"}},
-      {"length 0", "{\"name\": \"Bad\", \"length\": 0, \"tracks\": {}}",
+      {"length 0",
+       "{\"name\": \"Bad\", \"length\": 0, \"tracks\": {}}",
        {at + "/length: expected a number greater than 0, got 0"}},
-      {"loop not a flag", ClipWith("\"loop\": \"yes\", \"tracks\": {}"), {at + "/loop: expected a boolean, got \"yes\""}},
-      {"no tracks", ClipWith("\"loop\": true"), {at + "/tracks: missing; expected an object of tracks by bone name"}},
-      {"track as a list", ClipWith("\"tracks\": {\"Arm\": []}"),
-       {at + "/tracks/Arm: expected an object with \"position\", \"rotation\" and/or \"scale\" keys, got a list"}},
-      {"bone name with a slash", ClipWith("\"tracks\": {\"a/b\": {\"spin\": []}}"),
-       {at + "/tracks/a~1b/spin: unknown field \"spin\"; expected one of position, rotation, scale"}},
-      {"no keys", ClipWith("\"tracks\": {\"Arm\": {\"position\": []}}"),
+      {"loop not a flag",
+       ClipWith("\"loop\": \"yes\", \"tracks\": {}"),
+       {at + "/loop: expected a boolean, got \"yes\""}},
+      {"no tracks",
+       ClipWith("\"loop\": true"),
+       {at + "/tracks: missing; expected an object of tracks by bone name"}},
+      {"track as a list",
+       ClipWith("\"tracks\": {\"Arm\": []}"),
+       {at + "/tracks/Arm: expected an object with \"position\", \"rotation\" and/or \"scale\" "
+             "keys, got a list"}},
+      {"bone name with a slash",
+       ClipWith("\"tracks\": {\"a/b\": {\"spin\": []}}"),
+       {at +
+        "/tracks/a~1b/spin: unknown field \"spin\"; expected one of position, rotation, scale"}},
+      {"no keys",
+       ClipWith("\"tracks\": {\"Arm\": {\"position\": []}}"),
        {at + "/tracks/Arm/position: expected at least one key"}},
       {"keys out of order",
        ClipWith("\"tracks\": {\"Arm\": {\"position\": [{\"time\": 0.5, \"value\": [0, 0, 0]}, "
                 "{\"time\": 0.25, \"value\": [1, 0, 0]}]}}"),
-       {at + "/tracks/Arm/position/1/time: expected a time after the previous key's 0.5, got 0.25"}},
-      {"key beyond the end", ClipWith("\"tracks\": {\"Arm\": {\"rotation\": [{\"time\": 1.5, \"value\": [0, 0, 0]}]}}"),
-       {at + "/tracks/Arm/rotation/0/time: expected a time from 0 to the clip's length 1, got 1.5"}},
-      {"short value", ClipWith("\"tracks\": {\"Arm\": {\"scale\": [{\"time\": 0, \"value\": [1, 1]}]}}"),
+       {at +
+        "/tracks/Arm/position/1/time: expected a time after the previous key's 0.5, got 0.25"}},
+      {"key beyond the end",
+       ClipWith("\"tracks\": {\"Arm\": {\"rotation\": [{\"time\": 1.5, \"value\": [0, 0, 0]}]}}"),
+       {at +
+        "/tracks/Arm/rotation/0/time: expected a time from 0 to the clip's length 1, got 1.5"}},
+      {"short value",
+       ClipWith("\"tracks\": {\"Arm\": {\"scale\": [{\"time\": 0, \"value\": [1, 1]}]}}"),
        {at + "/tracks/Arm/scale/0/value: expected a list of 3 numbers, got a list"}},
-      {"no value", ClipWith("\"tracks\": {\"Arm\": {\"position\": [{\"time\": 0}]}}"),
+      {"no value",
+       ClipWith("\"tracks\": {\"Arm\": {\"position\": [{\"time\": 0}]}}"),
        {at + "/tracks/Arm/position/0/value: missing; expected a list of 3 numbers"}},
-      {"event without a method", ClipWith("\"tracks\": {}, \"events\": [{\"time\": 0.5, \"method\": \"\"}]"),
+      {"event without a method",
+       ClipWith("\"tracks\": {}, \"events\": [{\"time\": 0.5, \"method\": \"\"}]"),
        {at + "/events/0/method: expected the name of a method, got \"\""}},
-      {"event after the end", ClipWith("\"tracks\": {}, \"events\": [{\"time\": 2, \"method\": \"Go\"}]"),
+      {"event after the end",
+       ClipWith("\"tracks\": {}, \"events\": [{\"time\": 2, \"method\": \"Go\"}]"),
        {at + "/events/0/time: expected a time from 0 to the clip's length 1, got 2"}},
-      {"event argument a list", ClipWith("\"tracks\": {}, \"events\": [{\"time\": 0, \"method\": \"Go\", \"arg\": []}]"),
+      {"event argument a list",
+       ClipWith("\"tracks\": {}, \"events\": [{\"time\": 0, \"method\": \"Go\", \"arg\": []}]"),
        {at + "/events/0/arg: expected an integer, a number, a boolean or a string, got a list"}},
   };
   for (const BadClip& c : cases) EXPECT_EQ(ReadErrors(c), c.errors) << c.what;
@@ -215,23 +239,35 @@ TEST(AnimationClip, SceneStatesAreCheckedWhereTheyAreWritten) {
   };
   const std::vector<Case> cases = {
       {"a good controller",
-       animator("{\"states\": [{\"name\": \"A\", \"clip\": \"Beat\"}, {\"name\": \"B\", \"clip\": \"Swing\"}], "
-                "\"transitions\": [{\"from\": \"A\", \"trigger\": \"Go\", \"to\": \"B\"}, {\"from\": \"B\", \"to\": \"A\"}]}"),
+       animator("{\"states\": [{\"name\": \"A\", \"clip\": \"Beat\"}, {\"name\": \"B\", \"clip\": "
+                "\"Swing\"}], "
+                "\"transitions\": [{\"from\": \"A\", \"trigger\": \"Go\", \"to\": \"B\"}, "
+                "{\"from\": \"B\", \"to\": \"A\"}]}"),
        {}},
-      {"a missing clip", animator("{\"states\": [{\"name\": \"A\", \"clip\": \"Nope\"}]}"),
-       {at + "layers/0/states/0/clip: expected the name of a clip that loads; animations/Nope.json: cannot open the file"}},
-      {"a clip outside animations/", animator("{\"states\": [{\"name\": \"A\", \"clip\": \"../build\"}]}"),
-       {at + "layers/0/states/0/clip: expected the name of a clip that loads; animations/../build.json: expected a "
+      {"a missing clip",
+       animator("{\"states\": [{\"name\": \"A\", \"clip\": \"Nope\"}]}"),
+       {at + "layers/0/states/0/clip: expected the name of a clip that loads; "
+             "animations/Nope.json: cannot open the file"}},
+      {"a clip outside animations/",
+       animator("{\"states\": [{\"name\": \"A\", \"clip\": \"../build\"}]}"),
+       {at + "layers/0/states/0/clip: expected the name of a clip that loads; "
+             "animations/../build.json: expected a "
              "clip name: a file name in animations/, without folders"}},
-      {"an unknown default state", animator("{\"defaultState\": \"C\", \"states\": [{\"name\": \"A\"}]}"),
+      {"an unknown default state",
+       animator("{\"defaultState\": \"C\", \"states\": [{\"name\": \"A\"}]}"),
        {at + "layers/0/defaultState: expected the name of one of this layer's states, got \"C\""}},
       {"a transition to nowhere",
-       animator("{\"states\": [{\"name\": \"A\"}], \"transitions\": [{\"trigger\": \"Go\", \"to\": \"B\"}]}"),
-       {at + "layers/0/transitions: expected transition 0 to go to one of this layer's states, got \"B\""}},
+       animator("{\"states\": [{\"name\": \"A\"}], \"transitions\": [{\"trigger\": \"Go\", \"to\": "
+                "\"B\"}]}"),
+       {at + "layers/0/transitions: expected transition 0 to go to one of this layer's states, got "
+             "\"B\""}},
       {"a transition from anywhere without a trigger",
        animator("{\"states\": [{\"name\": \"A\"}], \"transitions\": [{\"to\": \"A\"}]}"),
-       {at + "layers/0/transitions: expected transition 0 to name a trigger, or the state whose end it waits for"}},
-      {"no layers", "{\"type\": \"PartAnimator\"}", {at + "layers: expected a list of at least 1 entry"}},
+       {at + "layers/0/transitions: expected transition 0 to name a trigger, or the state whose "
+             "end it waits for"}},
+      {"no layers",
+       "{\"type\": \"PartAnimator\"}",
+       {at + "layers: expected a list of at least 1 entry"}},
   };
   for (const Case& c : cases) EXPECT_EQ(SceneErrors(c.components), c.errors) << c.what;
 }

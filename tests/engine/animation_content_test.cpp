@@ -1,6 +1,6 @@
-// The character's clips as shipped: they load, animate the rig's bones,
-// join up where the game switches between them without a fade, and read
-// as the poses they are meant to be.
+// The character's clips as shipped, on the character as built: they load,
+// animate its bones, join up where the game switches between them without
+// a fade, and read as the poses they are meant to be.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/content_library.h"
 #include "platform/animation.h"
+#include "platform/render.h"
 #include "platform/world.h"
 #include "util/animator_event_trigger.h"
 
@@ -19,55 +21,57 @@ namespace {
 
 const std::string kContent = SKYHOOP_SOURCE_DIR "/content";
 
-// The character's bones: parent and rest offset, as the character is built.
-struct BoneSpec {
-  const char* name;
-  const char* parent;  // nullptr: the character's root
-  glm::vec3 offset;
-};
-const std::vector<BoneSpec> kRig = {
-    {"Hips", nullptr, {0, -0.05f, 0}},    {"Spine", "Hips", {0, 0.06f, 0}},
-    {"Head", "Spine", {0, 0.34f, 0}},     {"ArmL", "Spine", {0.15f, 0.28f, 0}},
-    {"ForearmL", "ArmL", {0, -0.16f, 0}}, {"ArmR", "Spine", {-0.15f, 0.28f, 0}},
-    {"ForearmR", "ArmR", {0, -0.16f, 0}}, {"LegL", "Hips", {0.08f, -0.03f, 0}},
-    {"ShinL", "LegL", {0, -0.21f, 0}},    {"LegR", "Hips", {-0.08f, -0.03f, 0}},
-    {"ShinR", "LegR", {0, -0.21f, 0}},    {"Ball", nullptr, {0, 0.12f, 0.17f}},
-};
+const std::vector<std::string> kBones = {"Hips",     "Spine", "Head",  "ArmL", "ForearmL", "ArmR",
+                                         "ForearmR", "LegL",  "ShinL", "LegR", "ShinR",    "Ball"};
 const std::vector<std::string> kClips = {"GoingUp", "GoingDown", "Dunk", "Idle", "Throw", "Flying"};
 
+// The character as shipped: its "Model" object with the animator and the
+// bones, taken out of the template (the rest of it stays asleep).
 class CharacterClips : public ::testing::Test {
  protected:
   CharacterClips() : world(Options()) {
-    root = world.CreateObject("Player");
-    for (const BoneSpec& b : kRig) {
-      SceneObject* parent = b.parent ? world.FindObject(std::string("Player/") + Path(b.parent)) : root;
-      world.CreateObject(b.name, parent)->GetTransform().SetLocalPosition(b.offset);
-    }
-    animator = root->Add<PartAnimator>();
-    root->Add<AnimatorEventTrigger>();  // takes the clips' "Release", "Snap" and "DunkBall" calls
-    PartAnimator::Layer layer;
-    for (const std::string& clip : kClips) layer.states.push_back({clip, clip});
-    animator->layers.push_back(layer);
+    SceneObject* asleep = world.CreateObject("Asleep");
+    asleep->SetActive(false);
+    auto build = world.Content().BeginTemplate("Character");
+    if (!build->Failed() && build->Step(1 << 30)) build->Finish();
+    if (build->Failed()) ADD_FAILURE() << build->Errors().front().Text();
+    auto roots = build->TakeRoots();
+    SceneObject* character = world.Adopt(std::move(roots.front()), asleep);
+    model = character->Find("Model");
+    model->SetParent(nullptr, false);
+    model->Add<AnimatorEventTrigger>();  // takes the throw's "Release"
+    animator = model->Get<PartAnimator>();
+    // The thrower's state, on the same rig.
+    animator->layers[0].states.push_back({"Throw", "Throw"});
   }
   static WorldOptions Options() {
     WorldOptions o;
     o.contentDir = kContent;
     return o;
   }
-  static std::string Path(const std::string& bone) {
-    for (const BoneSpec& b : kRig)
-      if (bone == b.name) return b.parent ? Path(b.parent) + "/" + bone : bone;
-    return bone;
+  SceneObject& Bone(const std::string& bone) const { return *FindBelow(*model, bone); }
+  static SceneObject* FindBelow(const SceneObject& o, const std::string& name) {
+    for (const auto& child : o.Children()) {
+      if (child->name == name) return child.get();
+      if (SceneObject* found = FindBelow(*child, name)) return found;
+    }
+    return nullptr;
   }
-  // Root-space positions after scrubbing a clip to a normalised time.
+  glm::vec3 InModel(const glm::vec3& world) const {
+    return model->GetTransform().InverseTransformPoint(world);
+  }
   glm::vec3 At(const std::string& bone) const {
-    return root->GetTransform().InverseTransformPoint(Bone(bone).GetTransform().Position());
+    return InModel(Bone(bone).GetTransform().Position());
   }
-  SceneObject& Bone(const std::string& bone) const { return *world.FindObject("Player/" + Path(bone)); }
-  glm::vec3 Hand(const std::string& side) const {
-    const Transform& forearm = Bone("Forearm" + side).GetTransform();
-    return root->GetTransform().InverseTransformPoint(forearm.TransformPoint({0, -0.16f, 0}));
+  // The far end of a bone's part along its own y: its "Mesh" child's centre
+  // plus half its height, up or down.
+  glm::vec3 End(const std::string& bone, float side) const {
+    const SceneObject& mesh = *Bone(bone).Find("Mesh");
+    const glm::vec3 centre = mesh.GetTransform().LocalPosition();
+    const float half = 0.5f * mesh.Get<ShapeModel>()->size.y;
+    return InModel(Bone(bone).GetTransform().TransformPoint(centre + glm::vec3(0, side * half, 0)));
   }
+  glm::vec3 Hand(const std::string& side) const { return End("Forearm" + side, -1.0f); }
   void Pose(const std::string& clip, float t) {
     animator->ScrubState(clip, 0, t);
     world.Frames(1);
@@ -75,8 +79,9 @@ class CharacterClips : public ::testing::Test {
   // The pose of every bone, for comparing two moments.
   std::vector<std::pair<glm::vec3, glm::quat>> Snapshot() const {
     std::vector<std::pair<glm::vec3, glm::quat>> out;
-    for (const BoneSpec& b : kRig)
-      out.emplace_back(Bone(b.name).GetTransform().LocalPosition(), Bone(b.name).GetTransform().LocalRotation());
+    for (const std::string& b : kBones)
+      out.emplace_back(Bone(b).GetTransform().LocalPosition(),
+                       Bone(b).GetTransform().LocalRotation());
     return out;
   }
   void ExpectSamePose(const std::string& a, float ta, const std::string& b, float tb) {
@@ -84,25 +89,20 @@ class CharacterClips : public ::testing::Test {
     const auto first = Snapshot();
     Pose(b, tb);
     const auto second = Snapshot();
-    for (size_t i = 0; i < kRig.size(); ++i) {
-      EXPECT_NEAR(glm::distance(first[i].first, second[i].first), 0.0f, 1e-4f) << kRig[i].name;
-      EXPECT_NEAR(std::abs(glm::dot(first[i].second, second[i].second)), 1.0f, 1e-5f) << kRig[i].name;
+    for (size_t i = 0; i < kBones.size(); ++i) {
+      EXPECT_NEAR(glm::distance(first[i].first, second[i].first), 0.0f, 1e-4f) << kBones[i];
+      EXPECT_NEAR(std::abs(glm::dot(first[i].second, second[i].second)), 1.0f, 1e-5f) << kBones[i];
     }
   }
-  // Head top to soles (hands included): how tall the body is in this pose.
+  // Head top to soles, hands included: how tall the body is in this pose.
   float Height() const {
-    const Transform& head = Bone("Head").GetTransform();
-    std::vector<float> ys = {root->GetTransform().InverseTransformPoint(head.TransformPoint({0, 0.22f, 0})).y,
-                             Hand("L").y, Hand("R").y};
-    for (const char* shin : {"ShinL", "ShinR"}) {
-      const Transform& t = Bone(shin).GetTransform();
-      ys.push_back(root->GetTransform().InverseTransformPoint(t.TransformPoint({0, -0.21f, 0})).y);
-    }
+    const std::vector<float> ys = {End("Head", 1.0f).y, Hand("L").y, Hand("R").y,
+                                   End("ShinL", -1.0f).y, End("ShinR", -1.0f).y};
     return *std::max_element(ys.begin(), ys.end()) - *std::min_element(ys.begin(), ys.end());
   }
 
   World world;
-  SceneObject* root = nullptr;
+  SceneObject* model = nullptr;
   PartAnimator* animator = nullptr;
 };
 
@@ -111,8 +111,8 @@ TEST_F(CharacterClips, LoadCleanlyAndAnimateOnlyTheRigsBones) {
   for (const std::string& name : kClips) {
     const auto clip = animation::FindClip(name);
     ASSERT_NE(clip, nullptr) << name;
-    for (const BoneSpec& b : kRig) EXPECT_GE(clip->FindTrack(b.name), 0) << name << " has no " << b.name;
-    EXPECT_EQ(clip->tracks.size(), kRig.size()) << name;
+    for (const std::string& b : kBones) EXPECT_GE(clip->FindTrack(b), 0) << name << " has no " << b;
+    EXPECT_EQ(clip->tracks.size(), kBones.size()) << name;
   }
 }
 
@@ -150,11 +150,13 @@ TEST_F(CharacterClips, TheBallStaysInTheHandsWhileHeld) {
       {"Throw", {0.3f, 0.4f, 0.52f, 0.56f, 0.6f}, true},
       {"Idle", {0.0f}, true},
   };
+  // Within the ball's radius of the palm, or of the point between the palms.
+  const float reach = 0.5f * Bone("Ball").Find("Mesh")->Get<ShapeModel>()->size.x + 0.03f;
   for (const auto& h : held) {
     for (float t : h.times) {
       Pose(h.clip, t);
       const glm::vec3 grip = h.oneHand ? Hand("R") : 0.5f * (Hand("L") + Hand("R"));
-      EXPECT_LT(glm::distance(At("Ball"), grip), 0.12f) << h.clip << " at " << t;
+      EXPECT_LT(glm::distance(At("Ball"), grip), reach) << h.clip << " at " << t;
     }
   }
 }

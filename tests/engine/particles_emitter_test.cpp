@@ -138,7 +138,8 @@ TEST_F(Emitter, ParticlesFlyInsideTheirConeAndFall) {
     const float speed = glm::length(p.velocity);
     EXPECT_GE(speed, 2.0f - 1e-4f);
     EXPECT_LE(speed, 4.0f + 1e-4f);
-    EXPECT_GE(glm::dot(p.velocity / speed, glm::vec3(0, 1, 0)), std::cos(glm::radians(30.0f)) - 1e-4f);
+    EXPECT_GE(glm::dot(p.velocity / speed, glm::vec3(0, 1, 0)),
+              std::cos(glm::radians(30.0f)) - 1e-4f);
   }
   e->gravity = {0, -10, 0};
   const float before = e->Particles()[0].velocity.y;
@@ -179,7 +180,8 @@ TEST_F(Emitter, DisablingRemovesTheParticlesAndADisabledEmitterRefusesToPlay) {
   EXPECT_FALSE(e->IsPlaying());
   e->Play();
   EXPECT_EQ(e->ParticleCount(), 0);
-  EXPECT_TRUE(recorder.Contains(LogLevel::Warning, "ParticleEmitter on \"Dust\" is disabled and cannot emit"));
+  EXPECT_TRUE(recorder.Contains(LogLevel::Warning,
+                                "ParticleEmitter on \"Dust\" is disabled and cannot emit"));
   e->playWhenEnabled = true;
   e->Object().SetActive(true);
   EXPECT_EQ(e->ParticleCount(), 10);

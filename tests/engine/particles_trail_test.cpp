@@ -39,7 +39,8 @@ TEST_F(Trail, RecordsAPointEachMinDistanceWithTheNewestAtTheObject) {
   EXPECT_NEAR(X(points.size() - 1), 2.0f, 1e-5f);
   for (size_t i = 1; i + 1 < points.size(); ++i) {
     EXPECT_GT(X(i), X(i - 1));
-    EXPECT_LE(X(i) - X(i - 1), 0.5f + 0.2f + 1e-5f) << "a point at most every min distance and a frame's move";
+    EXPECT_LE(X(i) - X(i - 1), 0.5f + 0.2f + 1e-5f)
+        << "a point at most every min distance and a frame's move";
   }
   EXPECT_FLOAT_EQ(points.back().age, 0.0f);
   EXPECT_FLOAT_EQ(points.back().width, trail->startWidth);

@@ -24,11 +24,16 @@ bool PlainName(std::string_view name) {
 bool ArgFits(const MethodDesc& method, const CallArg& arg) {
   if (method.arity == 0) return std::holds_alternative<std::monostate>(arg);
   switch (method.argKind) {
-    case ValueKind::Bool: return std::holds_alternative<bool>(arg);
-    case ValueKind::Int: return std::holds_alternative<int>(arg);
-    case ValueKind::Float: return std::holds_alternative<float>(arg) || std::holds_alternative<int>(arg);
-    case ValueKind::String: return std::holds_alternative<std::string>(arg);
-    default: return false;
+    case ValueKind::Bool:
+      return std::holds_alternative<bool>(arg);
+    case ValueKind::Int:
+      return std::holds_alternative<int>(arg);
+    case ValueKind::Float:
+      return std::holds_alternative<float>(arg) || std::holds_alternative<int>(arg);
+    case ValueKind::String:
+      return std::holds_alternative<std::string>(arg);
+    default:
+      return false;
   }
 }
 
@@ -36,7 +41,8 @@ bool ArgFits(const MethodDesc& method, const CallArg& arg) {
 
 // Calls the method on every enabled component of the animator's object
 // that has it; a call that reaches nobody is an error line (once).
-void AnimationSystem::CallEvent(PartAnimator& animator, const AnimationClip& clip, const ClipEvent& event) {
+void AnimationSystem::CallEvent(PartAnimator& animator, const AnimationClip& clip,
+                                const ClipEvent& event) {
   SceneObject& object = animator.Object();
   bool called = false;
   // By index: a called method may add components to the object.
@@ -45,9 +51,10 @@ void AnimationSystem::CallEvent(PartAnimator& animator, const AnimationClip& cli
     const MethodDesc* method = c.Type() ? c.Type()->FindMethod(event.method) : nullptr;
     if (!method || !c.IsActiveAndEnabled()) continue;
     if (!ArgFits(*method, event.arg)) {
-      animator.Ensure().Report(fmt::format(
-          "PartAnimator on \"{}\": clip \"{}\" calls {}.{} at {} s with an argument it does not take",
-          object.name, clip.name, c.TypeName(), event.method, event.time));
+      animator.Ensure().Report(
+          fmt::format("PartAnimator on \"{}\": clip \"{}\" calls {}.{} at {} s with an argument it "
+                      "does not take",
+                      object.name, clip.name, c.TypeName(), event.method, event.time));
       continue;
     }
     method->invoke(c, event.arg);
@@ -61,7 +68,8 @@ void AnimationSystem::CallEvent(PartAnimator& animator, const AnimationClip& cli
   }
 }
 
-AnimationLibrary::Entry& AnimationLibrary::Load(const std::string& contentDir, std::string_view name) {
+AnimationLibrary::Entry& AnimationLibrary::Load(const std::string& contentDir,
+                                                std::string_view name) {
   if (auto it = entries_.find(name); it != entries_.end()) return it->second;
   Entry entry;
   entry.path = fmt::format("{}/animations/{}.json", contentDir, name);
@@ -70,8 +78,9 @@ AnimationLibrary::Entry& AnimationLibrary::Load(const std::string& contentDir, s
     entry.clip = std::move(load.clip);
     entry.errors = std::move(load.errors);
   } else {
-    entry.errors.push_back({entry.path, "", "expected a clip name: a file name in animations/, "
-                                            "without folders"});
+    entry.errors.push_back({entry.path, "",
+                            "expected a clip name: a file name in animations/, "
+                            "without folders"});
   }
   return entries_.emplace(std::string(name), std::move(entry)).first->second;
 }

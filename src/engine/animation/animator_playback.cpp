@@ -142,11 +142,13 @@ BonePose PartAnimator::Runtime::PoseOf(size_t bone) const {
     // Layers above the first touch only the bones their clips animate.
     if (i > 0 && nowTrack < 0 && beforeTrack < 0) continue;
     BonePose layerPose = pose;
-    if (nowTrack >= 0) now.clip->SampleTrack(static_cast<size_t>(nowTrack), now.Seconds(layer.time), layerPose);
+    if (nowTrack >= 0)
+      now.clip->SampleTrack(static_cast<size_t>(nowTrack), now.Seconds(layer.time), layerPose);
     if (before) {
       BonePose old = pose;
       if (beforeTrack >= 0)
-        before->clip->SampleTrack(static_cast<size_t>(beforeTrack), before->Seconds(layer.previousTime), old);
+        before->clip->SampleTrack(static_cast<size_t>(beforeTrack),
+                                  before->Seconds(layer.previousTime), old);
       layerPose = Mix(old, layerPose, layer.blendElapsed / layer.blendLength);
     }
     pose = Mix(pose, layerPose, layer.weight);

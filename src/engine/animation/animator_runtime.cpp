@@ -12,13 +12,21 @@
 namespace sky {
 namespace {
 
-// Depth first, the object itself excluded, inactive objects included.
-SceneObject* FindBelow(const SceneObject& root, std::string_view name) {
+// Depth first, the object itself excluded.
+SceneObject* FindBelow(const SceneObject& root, std::string_view name, bool activeOnly) {
   for (const auto& child : root.Children()) {
+    if (activeOnly && !child->ActiveSelf()) continue;
     if (child->name == name) return child.get();
-    if (SceneObject* found = FindBelow(*child, name)) return found;
+    if (SceneObject* found = FindBelow(*child, name, activeOnly)) return found;
   }
   return nullptr;
+}
+
+// An active bone first: a ragdoll waiting inactive below the character
+// has bones of the same names.
+SceneObject* FindBone(const SceneObject& root, std::string_view name) {
+  if (SceneObject* found = FindBelow(root, name, true)) return found;
+  return FindBelow(root, name, false);
 }
 
 }  // namespace
@@ -39,7 +47,8 @@ void PartAnimator::Runtime::Build() {
       state.trackOfBone.assign(bones.size(), -1);
       if (!state.clip) continue;
       for (size_t t = 0; t < state.clip->tracks.size(); ++t)
-        state.trackOfBone[static_cast<size_t>(BoneIndex(state.clip->tracks[t].bone))] = static_cast<int>(t);
+        state.trackOfBone[static_cast<size_t>(BoneIndex(state.clip->tracks[t].bone))] =
+            static_cast<int>(t);
     }
   }
   armed.assign(triggers.size(), 0);
@@ -48,9 +57,10 @@ void PartAnimator::Runtime::Build() {
     const std::string& wanted = owner_->layers[i].defaultState;
     int state = wanted.empty() ? 0 : FindState(static_cast<int>(i), wanted);
     if (state < 0) {
-      Report(fmt::format("PartAnimator on \"{}\": layer {} has no default state \"{}\"; it starts in "
-                         "its first state",
-                         OwnerName(), i, wanted));
+      Report(
+          fmt::format("PartAnimator on \"{}\": layer {} has no default state \"{}\"; it starts in "
+                      "its first state",
+                      OwnerName(), i, wanted));
       state = 0;
     }
     if (!layers[i].states.empty()) Enter(static_cast<int>(i), state, 0.0f, 0.0f);
@@ -67,9 +77,10 @@ void PartAnimator::Runtime::BuildLayer(const PartAnimator::Layer& authored, size
     if (!s.clip.empty()) {
       state.clip = animation::FindClip(s.clip);
       if (!state.clip) {
-        Report(fmt::format("PartAnimator on \"{}\": state \"{}\" of layer {} plays nothing: its clip "
-                           "\"{}\" did not load",
-                           OwnerName(), s.name, index, s.clip));
+        Report(
+            fmt::format("PartAnimator on \"{}\": state \"{}\" of layer {} plays nothing: its clip "
+                        "\"{}\" did not load",
+                        OwnerName(), s.name, index, s.clip));
       }
     }
     const bool clipLoops = state.clip && state.clip->loop;
@@ -83,7 +94,7 @@ void PartAnimator::Runtime::BuildLayer(const PartAnimator::Layer& authored, size
 }
 
 void PartAnimator::Runtime::BuildTransitions(const PartAnimator::Layer& authored, LayerRun& run,
-                                            size_t index) {
+                                             size_t index) {
   const auto find = [&run](const std::string& name) {
     for (size_t i = 0; i < run.states.size(); ++i)
       if (run.states[i].name == name) return static_cast<int>(i);
@@ -97,9 +108,10 @@ void PartAnimator::Runtime::BuildTransitions(const PartAnimator::Layer& authored
     tr.blend = std::max(0.0f, t.blend);
     const bool fromOk = t.from.empty() || tr.from >= 0;
     if (!fromOk || tr.to < 0 || (t.from.empty() && t.trigger.empty())) {
-      Report(fmt::format("PartAnimator on \"{}\": transition {} of layer {} ({} -> {}) is left out: "
-                         "expected states of the layer, and a trigger when it leaves any state",
-                         OwnerName(), i, index, t.from.empty() ? "any state" : t.from, t.to));
+      Report(
+          fmt::format("PartAnimator on \"{}\": transition {} of layer {} ({} -> {}) is left out: "
+                      "expected states of the layer, and a trigger when it leaves any state",
+                      OwnerName(), i, index, t.from.empty() ? "any state" : t.from, t.to));
       continue;
     }
     if (!t.trigger.empty()) {
@@ -122,11 +134,12 @@ int PartAnimator::Runtime::BoneIndex(const std::string& name) {
 
 void PartAnimator::Runtime::Bind() {
   for (Bone& bone : bones) {
-    SceneObject* found = FindBelow(owner_->Object(), bone.name);
+    SceneObject* found = FindBone(owner_->Object(), bone.name);
     if (!found) {
-      Report(fmt::format("PartAnimator on \"{}\": no object named \"{}\" below it; its tracks are "
-                         "skipped",
-                         OwnerName(), bone.name));
+      Report(
+          fmt::format("PartAnimator on \"{}\": no object named \"{}\" below it; its tracks are "
+                      "skipped",
+                      OwnerName(), bone.name));
       bone.object = nullptr;
       continue;
     }

@@ -68,11 +68,13 @@ class ClipReader {
   bool Time(const Json& j, const std::string& pointer, float length, float after, float& out) {
     if (!Number(j, pointer, out)) return false;
     if (out < 0.0f || out > length) {
-      Error(pointer, fmt::format("expected a time from 0 to the clip's length {}, got {}", length, out));
+      Error(pointer,
+            fmt::format("expected a time from 0 to the clip's length {}, got {}", length, out));
       return false;
     }
     if (out <= after) {
-      Error(pointer, fmt::format("expected a time after the previous key's {}, got {}", after, out));
+      Error(pointer,
+            fmt::format("expected a time after the previous key's {}, got {}", after, out));
       return false;
     }
     return true;
@@ -89,7 +91,8 @@ class ClipReader {
       const std::string at = PointerJoin(pointer, i);
       const Json& key = j[i];
       if (!key.is_object()) {
-        Error(at, fmt::format("expected a key {{\"time\": seconds, \"value\": [x, y, z]}}, {}", Got(key)));
+        Error(at, fmt::format("expected a key {{\"time\": seconds, \"value\": [x, y, z]}}, {}",
+                              Got(key)));
         continue;
       }
       OnlyKnownKeys(key, at, {"time", "value"});
@@ -111,12 +114,13 @@ class ClipReader {
   }
 
   void ReadTrack(const Json& j, const std::string& bone, const std::string& pointer, float length,
-             AnimationClip& clip) {
+                 AnimationClip& clip) {
     if (bone.empty()) Error(pointer, "expected a bone name as the key, got \"\"");
     if (!j.is_object() || j.empty()) {
-      Error(pointer, fmt::format("expected an object with \"position\", \"rotation\" and/or \"scale\" "
-                                 "keys, {}",
-                                 j.is_object() ? "got an empty one" : Got(j)));
+      Error(pointer,
+            fmt::format("expected an object with \"position\", \"rotation\" and/or \"scale\" "
+                        "keys, {}",
+                        j.is_object() ? "got an empty one" : Got(j)));
       return;
     }
     OnlyKnownKeys(j, pointer, {"position", "rotation", "scale"});
@@ -137,7 +141,8 @@ class ClipReader {
 
   void ReadEvent(const Json& j, const std::string& pointer, float length, AnimationClip& clip) {
     if (!j.is_object()) {
-      Error(pointer, fmt::format("expected an event {{\"time\": seconds, \"method\": name}}, {}", Got(j)));
+      Error(pointer,
+            fmt::format("expected an event {{\"time\": seconds, \"method\": name}}, {}", Got(j)));
       return;
     }
     OnlyKnownKeys(j, pointer, {"time", "method", "arg"});
@@ -149,7 +154,8 @@ class ClipReader {
       if (m.is_string() && !m.get<std::string>().empty()) {
         e.method = m.get<std::string>();
       } else {
-        Error(PointerJoin(pointer, "method"), fmt::format("expected the name of a method, {}", Got(m)));
+        Error(PointerJoin(pointer, "method"),
+              fmt::format("expected the name of a method, {}", Got(m)));
       }
     }
     if (j.contains("arg")) {
@@ -172,8 +178,10 @@ class ClipReader {
 
   void ReadClip(const Json& j, const std::string& expectedName, AnimationClip& clip) {
     if (!j.is_object()) {
-      Error("", fmt::format("expected a clip {{\"name\", \"length\", \"loop\", \"tracks\", \"events\"}}, {}",
-                            Got(j)));
+      Error("",
+            fmt::format(
+                "expected a clip {{\"name\", \"length\", \"loop\", \"tracks\", \"events\"}}, {}",
+                Got(j)));
       return;
     }
     OnlyKnownKeys(j, "", {"name", "length", "loop", "tracks", "events"});
@@ -182,7 +190,8 @@ class ClipReader {
       if (n.is_string() && n.get<std::string>() == expectedName) {
         clip.name = expectedName;
       } else {
-        Error("/name", fmt::format("expected \"{}\", the file's own name, {}", expectedName, Got(n)));
+        Error("/name",
+              fmt::format("expected \"{}\", the file's own name, {}", expectedName, Got(n)));
       }
     }
     bool lengthOk = false;
@@ -214,8 +223,9 @@ class ClipReader {
     if (j.contains("events")) {
       const Json& events = j["events"];
       if (!events.is_array()) {
-        Error("/events", fmt::format("expected a list of events {{\"time\": seconds, \"method\": name}}, {}",
-                                     Got(events)));
+        Error("/events",
+              fmt::format("expected a list of events {{\"time\": seconds, \"method\": name}}, {}",
+                          Got(events)));
       } else {
         for (size_t i = 0; i < events.size(); ++i)
           ReadEvent(events[i], PointerJoin("/events", i), clip.length, clip);

@@ -19,7 +19,8 @@ std::string CheckClip(const void* value) {
   const AnimationLibrary::Entry& entry =
       world->GetSystem<AnimationSystem>().Library().Load(world->Content().Dir(), name);
   if (entry.clip) return {};
-  if (entry.errors.empty()) return fmt::format("expected the name of a clip that loads from {}", entry.path);
+  if (entry.errors.empty())
+    return fmt::format("expected the name of a clip that loads from {}", entry.path);
   std::string text = "expected the name of a clip that loads; " + entry.errors.front().Text();
   if (entry.errors.size() > 1) text += fmt::format(" (and {} more)", entry.errors.size() - 1);
   return text;
@@ -36,25 +37,30 @@ void ValidateLayer(const PartAnimator::Layer& layer,
   for (size_t i = 0; i < layer.states.size(); ++i)
     for (size_t j = 0; j < i; ++j)
       if (layer.states[i].name == layer.states[j].name)
-        report("states", fmt::format("expected unique state names; states {} and {} are both \"{}\"",
-                                     j, i, layer.states[i].name));
+        report("states",
+               fmt::format("expected unique state names; states {} and {} are both \"{}\"", j, i,
+                           layer.states[i].name));
   if (!layer.defaultState.empty() && !HasState(layer, layer.defaultState))
-    report("defaultState", fmt::format("expected the name of one of this layer's states, got \"{}\"",
-                                       layer.defaultState));
+    report("defaultState",
+           fmt::format("expected the name of one of this layer's states, got \"{}\"",
+                       layer.defaultState));
   for (size_t i = 0; i < layer.transitions.size(); ++i) {
     const auto& t = layer.transitions[i];
     if (!t.from.empty() && !HasState(layer, t.from))
-      report("transitions", fmt::format("expected transition {} to leave one of this layer's states, "
-                                        "got \"{}\"",
-                                        i, t.from));
+      report("transitions",
+             fmt::format("expected transition {} to leave one of this layer's states, "
+                         "got \"{}\"",
+                         i, t.from));
     if (!HasState(layer, t.to))
-      report("transitions", fmt::format("expected transition {} to go to one of this layer's states, "
-                                        "got \"{}\"",
-                                        i, t.to));
+      report("transitions",
+             fmt::format("expected transition {} to go to one of this layer's states, "
+                         "got \"{}\"",
+                         i, t.to));
     if (t.from.empty() && t.trigger.empty())
-      report("transitions", fmt::format("expected transition {} to name a trigger, or the state whose "
-                                        "end it waits for",
-                                        i));
+      report("transitions",
+             fmt::format("expected transition {} to name a trigger, or the state whose "
+                         "end it waits for",
+                         i));
   }
 }
 
@@ -111,7 +117,8 @@ PartAnimator::Runtime& PartAnimator::Ensure() const {
 void PartAnimator::OnEnabled() { AnimationSystem::Get().Add(this); }
 
 void PartAnimator::OnDisabled() {
-  if (auto* system = World::Current().TryGetSystem<AnimationSystem>()) system->Remove(this);
+  World* world = World::TryCurrent();
+  if (auto* system = world ? world->TryGetSystem<AnimationSystem>() : nullptr) system->Remove(this);
 }
 
 void PartAnimator::Rebind() { Ensure().Bind(); }
@@ -152,10 +159,11 @@ bool Resolve(PartAnimator::Runtime& r, const std::string& state, int& layer, int
   index = r.FindState(layer, state);
   if (index >= 0) return true;
   if (layer == -1) {
-    r.Report(fmt::format("PartAnimator on \"{}\": no layer has the state \"{}\"", r.OwnerName(), state));
+    r.Report(
+        fmt::format("PartAnimator on \"{}\": no layer has the state \"{}\"", r.OwnerName(), state));
   } else if (r.ValidLayer(layer)) {
-    r.Report(fmt::format("PartAnimator on \"{}\": layer {} has no state \"{}\"", r.OwnerName(), layer,
-                         state));
+    r.Report(fmt::format("PartAnimator on \"{}\": layer {} has no state \"{}\"", r.OwnerName(),
+                         layer, state));
   } else {
     r.Report(fmt::format("PartAnimator on \"{}\": there is no layer {}", r.OwnerName(), layer));
   }

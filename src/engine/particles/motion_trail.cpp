@@ -24,7 +24,7 @@ void MotionTrail::Describe(Schema<MotionTrail>& s) {
 SKY_COMPONENT(MotionTrail)
 
 void MotionTrail::OnEnabled() {
-  points_.reserve(static_cast<size_t>(std::clamp(maxPoints, 2, 1000)));
+  points_.reserve(Capacity());
   EffectsSystem::Get().Add(this);
 }
 
@@ -62,13 +62,15 @@ void MotionTrail::Record(float dt) {
     } else {
       // The head stays where it was last frame as a fixed point, and a new
       // head starts at the object.
-      if (n >= static_cast<size_t>(std::clamp(maxPoints, 2, 1000))) points_.erase(points_.begin());
+      if (n >= Capacity()) points_.erase(points_.begin());
       points_.push_back({here, 0.0f, 0.0f, Colour(1.0f)});
       headLive_ = true;
     }
   }
   for (TrailPoint& p : points_) Shade(p);
 }
+
+size_t MotionTrail::Capacity() const { return static_cast<size_t>(std::clamp(maxPoints, 2, 1000)); }
 
 void MotionTrail::Shade(TrailPoint& point) const {
   const float t = lifetime > 0.0f ? std::clamp(point.age / lifetime, 0.0f, 1.0f) : 1.0f;

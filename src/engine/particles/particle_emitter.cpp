@@ -24,9 +24,12 @@ void ParticleEmitter::Describe(Schema<ParticleEmitter>& s) {
   s.Field("duration", &ParticleEmitter::duration).Positive();
   s.Field("looping", &ParticleEmitter::looping);
   s.Field("playWhenEnabled", &ParticleEmitter::playWhenEnabled);
-  s.Field("lifetime", &ParticleEmitter::lifetime).Check(&CheckRange).Check([](const void* v) -> std::string {
-    return static_cast<const glm::vec2*>(v)->x > 0.0f ? "" : "expected lifetimes greater than 0";
-  });
+  s.Field("lifetime", &ParticleEmitter::lifetime)
+      .Check(&CheckRange)
+      .Check([](const void* v) -> std::string {
+        return static_cast<const glm::vec2*>(v)->x > 0.0f ? ""
+                                                          : "expected lifetimes greater than 0";
+      });
   s.Field("startSpeed", &ParticleEmitter::startSpeed).Check(&CheckRange);
   s.Field("direction", &ParticleEmitter::direction);
   s.Field("coneAngle", &ParticleEmitter::coneAngle).Range(0.0f, 180.0f);

@@ -45,10 +45,7 @@ void ParticleEmitter::Simulate(float dt) {
 }
 
 void ParticleEmitter::Age(float dt) {
-  // Local particles feel the world's pull in the object's own axes.
-  const glm::vec3 pull =
-      space == ParticleSpace::Local ? glm::vec3(glm::inverse(glm::mat3(GetTransform().WorldMatrix())) * gravity)
-                                    : gravity;
+  const glm::vec3 pull = Pull();
   const float keep = std::max(0.0f, 1.0f - drag * dt);
   for (size_t i = 0; i < particles_.size();) {
     Particle& p = particles_[i];
@@ -90,11 +87,13 @@ void ParticleEmitter::EmitCycle(float dt) {
   }
 }
 
-void ParticleEmitter::EmitOver(int count, float span, float endAgo, float dt, const glm::vec3& now) {
+void ParticleEmitter::EmitOver(int count, float span, float endAgo, float dt,
+                               const glm::vec3& now) {
   for (int k = 0; k < count; ++k) {
     // Spread evenly over the stretch, each from where the emitter was then,
     // so a moving emitter leaves a line rather than clumps.
-    const float ago = endAgo + span * (static_cast<float>(count - k) - 0.5f) / static_cast<float>(count);
+    const float ago =
+        endAgo + span * (static_cast<float>(count - k) - 0.5f) / static_cast<float>(count);
     Spawn(glm::mix(lastOrigin_, now, 1.0f - ago / dt), ago);
   }
 }
@@ -117,14 +116,18 @@ void ParticleEmitter::Spawn(const glm::vec3& origin, float ago) {
   }
   if (ago >= p.lifetime) return;
   // Born part-way through the frame: it has already flown a little.
-  const glm::vec3 pull =
-      space == ParticleSpace::Local ? glm::vec3(glm::inverse(glm::mat3(GetTransform().WorldMatrix())) * gravity)
-                                    : gravity;
+  const glm::vec3 pull = Pull();
   p.position += p.velocity * ago + 0.5f * pull * ago * ago;
   p.velocity += pull * ago;
   p.age = ago;
   Shade(p);
   particles_.push_back(p);
+}
+
+glm::vec3 ParticleEmitter::Pull() const {
+  // Local particles feel the world's pull in the object's own axes.
+  if (space == ParticleSpace::World) return gravity;
+  return glm::inverse(glm::mat3(GetTransform().WorldMatrix())) * gravity;
 }
 
 void ParticleEmitter::Shade(Particle& p) const {
