@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "bounce/player.h"
+#include "economy/currency_manager.h"
+#include "economy/upgrades_manager.h"
 #include "flow/level_manager.h"
 #include "platform/schema.h"
 #include "platform/ui.h"
@@ -19,6 +21,24 @@ bool IsRoundControl(const UIButton& button) {
     if (name == "StartRound" || name == "Next") return true;
   }
   return false;
+}
+
+bool Calls(const UIButton& button, std::string_view method) {
+  for (const WiredCall& call : button.OnClick.Wired())
+    if (call.method && call.method->name == method) return true;
+  return false;
+}
+
+// The price of the next step the button buys, or -1 when it buys none
+// (not an upgrade button, or its track is complete).
+int NextUpgradeCost(const UIButton& button, const UpgradesManager& upgrades) {
+  const auto next = [](const std::vector<UpgradesManager::Upgrade>& track, int index) {
+    return index >= 0 && static_cast<size_t>(index) < track.size() ? track[static_cast<size_t>(index)].cost : -1;
+  };
+  if (Calls(button, "UpgradeTrampoline")) return next(upgrades.trampolineUpgrades, upgrades.trampolineUpgradeIndex);
+  if (Calls(button, "UpgradeJump")) return next(upgrades.jumpUpgrades, upgrades.jumpUpgradeIndex);
+  if (Calls(button, "UpgradeCash")) return next(upgrades.cashUpgrades, upgrades.cashUpgradeIndex);
+  return -1;
 }
 
 uint64_t KeyOf(const UIButton& b) {
@@ -42,17 +62,52 @@ bool Autoplay::TapCharacter() {
   return true;
 }
 
+bool Autoplay::BuyCheapestUpgrade(const std::vector<UIButtonView>& views) {
+  const UpgradesManager* upgrades = UpgradesManager::Instance.Get();
+  const CurrencyManager* wallet = CurrencyManager::Instance.Get();
+  if (!upgrades || !wallet) return false;
+  auto cash = wallet->currenciesDictionary.find("cash");
+  if (cash == wallet->currenciesDictionary.end()) return false;
+  const int balance = wallet->GetBalance(*cash->second);
+  const UIButtonView* cheapest = nullptr;
+  int cheapestCost = 0;
+  for (const UIButtonView& view : views) {
+    const UIButton* button = view.button.Get();
+    if (!button || !view.finishedShowing || !view.reachable) continue;
+    const int cost = NextUpgradeCost(*button, *upgrades);
+    if (cost < 0 || cost > balance) continue;
+    if (!cheapest || cost < cheapestCost) {
+      cheapest = &view;
+      cheapestCost = cost;
+    }
+  }
+  if (!cheapest) return false;
+  world_.GetInput().QueuePress(cheapest->centre);
+  return true;
+}
+
 void Autoplay::BeforeFrame() {
   const double now = world_.GetClock().realNow;
   std::map<uint64_t, double> stillReady;
   bool pressed = false;
-  for (const UIButtonView& view : ui::VisibleButtons()) {
+  const std::vector<UIButtonView> views = ui::VisibleButtons();
+  for (const UIButtonView& view : views) {
     const UIButton* button = view.button.Get();
     if (!button || !view.finishedShowing || !view.reachable || !IsRoundControl(*button)) continue;
     const uint64_t key = KeyOf(*button);
     auto it = readySince_.find(key);
     const double since = it == readySince_.end() ? now : it->second;
     if (!pressed && now - since >= kPressDelay - 1e-9) {
+      // One purchase per start screen, through the same press path; the
+      // start control follows in a later frame.
+      if (gameplay_ && Calls(*button, "StartRound") && boughtFor_ != key) {
+        boughtFor_ = key;
+        if (BuyCheapestUpgrade(views)) {
+          pressed = true;
+          stillReady[key] = since;
+          continue;
+        }
+      }
       world_.GetInput().QueuePress(view.centre);
       pressed = true;
       continue;  // pressed: it waits afresh if it stays on screen

@@ -2,8 +2,11 @@
 // press path a player's finger takes.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <vector>
 
+#include "platform/ui.h"
 #include "platform/world.h"
 
 namespace sky::app {
@@ -24,10 +27,14 @@ class Autoplay {
  private:
   // Taps when the character is near the top of its bounce.
   bool TapCharacter();
+  // On the start screen: presses the upgrade button whose next step is
+  // the cheapest the cash covers. False when none is.
+  bool BuyCheapestUpgrade(const std::vector<UIButtonView>& views);
 
   World& world_;
   bool gameplay_ = false;
-  std::map<uint64_t, double> readySince_;  // button handle -> real time
+  std::map<uint64_t, double> readySince_;
+  uint64_t boughtFor_ = 0;  // the start control the bot last shopped before  // button handle -> real time
 };
 
 }  // namespace sky::app

@@ -3,8 +3,12 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "bounce/player.h"
+#include "bounce/travel_distance.h"
 #include "flow/round_manager.h"
+#include "hud/distance_bar.h"
 #include "platform/time.h"
 
 namespace sky::app {
@@ -17,6 +21,14 @@ RoundReport::RoundReport(World& world, std::optional<int> roundLimit, std::FILE*
     const double seconds = s.started ? s.endTime - s.startTime : 0.0;
     std::string line = fmt::format(R"({{"event":"round_end","scene":{},"level":{},"won":{},"attempt":{})", s.scene,
                                    s.level, s.won ? "true" : "false", s.attempt);
+    // The character stands still once the round has ended, so the measure
+    // still reads what was shown at the end.
+    if (const TravelDistance* distance = round.travelDistance.Get())
+      line += fmt::format(R"(,"distance_m":{})", static_cast<long long>(std::nearbyint(distance->GetCurDistance())));
+    if (const DistanceBar* bar = round.roundEndDistanceBar.Get())
+      line += fmt::format(R"(,"best_m":{})", static_cast<long long>(std::nearbyint(bar->currentMaxScore)));
+    line += fmt::format(R"(,"new_best":{})", s.newBest ? "true" : "false");
+    line += fmt::format(R"(,"cash":{})", s.cash);
     // The dead character's object is inactive: look there too.
     if (const Player* player = world_.FindInScenes<Player>(true))
       line += fmt::format(R"(,"multiplier_max":{})", player->HighestMultiplier());

@@ -8,6 +8,8 @@
 
 #include "bounce/ragdoll.h"
 #include "bounce/trampoline.h"
+#include "economy/collectibles_manager.h"
+#include "economy/upgrades_manager.h"
 #include "flow/level_manager.h"
 #include "flow/player_pref_keys.h"
 #include "flow/round_manager.h"
@@ -77,8 +79,6 @@ void Player::OnBegin() {
   if (UIText* label = multiplierText.Get()) defaultMulitplierColor = label->colour;
   canMove = false;
   canMoveForward = true;
-  // The upgrades manager's jump track is read at round start once the
-  // economy exists in the game.
   if (RoundManager* round = RoundManager::Instance.Get()) round->OnRoundStart.Add(this, &Player::OnRoundStart);
   controllable = true;
   multipliersDictionary.clear();
@@ -93,6 +93,9 @@ void Player::OnBegin() {
 }
 
 void Player::OnRoundStart() {
+  // A bought jump step replaces the authored bounce power.
+  if (const UpgradesManager* upgrades = UpgradesManager::Instance.Get())
+    if (const UpgradesManager::Upgrade* jump = upgrades->GetCurrentJumpUpgrade()) bouncePower = jump->upgradeValue;
   curBouncePower = bouncePower;
   curMaxHeight = GetCurrentJumpHeight();
   canMove = true;
@@ -286,7 +289,7 @@ void Player::PlaySound(const SFXManager::SFXClip& clip) const {
 // ---------------------------------------------------------------- forward jump
 
 void Player::JumpForward() {
-  // Per-jump cash is credited here once the collectibles manager exists.
+  if (CollectiblesManager* cash = CollectiblesManager::Instance.Get()) cash->PerJumpCashCollected();
   Stop(jumpingForwardEnumerator);
   jumpingForwardEnumerator = Run(C_JumpingForward());
 }

@@ -1,6 +1,7 @@
 // The trampoline's power and its round-start upgrade.
 #include "bounce/trampoline.h"
 
+#include "economy/upgrades_manager.h"
 #include "flow/round_manager.h"
 
 namespace sky {
@@ -29,8 +30,9 @@ void Trampoline::OnDisabled() {
 }
 
 void Trampoline::OnRoundStart() {
-  // The trampoline upgrade track raises the power here once the economy's
-  // upgrades manager exists in the game.
+  // Added on every round start that reaches this trampoline.
+  if (const UpgradesManager* upgrades = UpgradesManager::Instance.Get())
+    if (const UpgradesManager::Upgrade* step = upgrades->GetCurrentTrampolineUpgrade()) power += step->upgradeValue;
 }
 
 }  // namespace sky

@@ -44,4 +44,13 @@ void AnalyticsManager::OnLevelEnd(bool won) {
   }
 }
 
+void AnalyticsManager::Upgrade(UpgradesManager::UpgradeTypes upgradeType, int upgradeLevel) {
+  const char* track = "Trampoline";
+  if (upgradeType == UpgradesManager::UpgradeTypes::Jump) track = "Jump";
+  if (upgradeType == UpgradesManager::UpgradeTypes::Cash) track = "Cash";
+  const std::string name = fmt::format("Upgrade:Level{}:{}:UL_{}", curLoadedLevel, track, upgradeLevel);
+  analytics::DesignEvent(name);
+  log::Info("<color=yellow> [Analysis Event]: {} </color>", name);
+}
+
 }  // namespace sky

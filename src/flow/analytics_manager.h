@@ -1,6 +1,7 @@
 // Turns the game's progress into analytics reports and matching log lines.
 #pragma once
 
+#include "economy/upgrades_manager.h"
 #include "platform/ref.h"
 #include "platform/schema.h"
 
@@ -14,6 +15,8 @@ class AnalyticsManager : public Component {
 
   void OnLevelStart(int _level);
   void OnLevelEnd(bool won);
+  // A design event naming the level, the track and the steps now bought.
+  void Upgrade(UpgradesManager::UpgradeTypes upgradeType, int upgradeLevel);
 
   void OnWake() override;
   void OnBegin() override;

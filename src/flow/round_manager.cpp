@@ -1,9 +1,14 @@
 // The round's start, its single end, the end screen and leaving the level.
 #include "flow/round_manager.h"
 
+#include "economy/collectibles_manager.h"
+#include "economy/currency_manager.h"
+#include "economy/upgrades_manager.h"
+#include "bounce/travel_distance.h"
 #include "flow/analytics_manager.h"
 #include "flow/level_manager.h"
 #include "flow/player_pref_keys.h"
+#include "hud/distance_bar.h"
 #include "hud/game_settings_manager.h"
 #include "platform/store.h"
 #include "platform/time.h"
@@ -20,6 +25,8 @@ void RoundManager::Describe(Schema<RoundManager>& s) {
   s.Field("uiDelay", &RoundManager::uiDelay).NonNegative();
   s.Field("roundEndScreenUIEG", &RoundManager::roundEndScreenUIEG);
   s.Field("highScoreUIE", &RoundManager::highScoreUIE);
+  s.Field("travelDistance", &RoundManager::travelDistance);
+  s.Field("roundEndDistanceBar", &RoundManager::roundEndDistanceBar);
   s.Field("collectedCashText", &RoundManager::collectedCashText);
   s.Method("StartRound", &RoundManager::StartRound);
   s.Method("EndRound", &RoundManager::EndRound);
@@ -32,6 +39,7 @@ void RoundManager::OnWake() { Instance = this; }
 
 void RoundManager::OnBegin() {
   if (UIElementGroup* start = roundStartScreen_UIEG.Get()) start->Show();
+  if (DistanceBar* bar = roundEndDistanceBar.Get()) bar->OnNewHighscoreSet.Add(this, &RoundManager::RecordBroken);
 }
 
 void RoundManager::StartRound() {
@@ -66,6 +74,12 @@ void RoundManager::EndRound(bool won) {
 void RoundManager::ShowRoundUI() {
   if (GameSettingsManager* settings = GameSettingsManager::Instance.Get()) settings->SetHeader(true, false);
   OnRoundEnd.Raise(roundWon);
+  if (CollectiblesManager* collectibles = CollectiblesManager::Instance.Get()) {
+    const int cash = collectibles->collectedCashInRound;
+    summary_.cash = cash;
+    if (UIText* text = collectedCashText.Get()) text->SetText(std::to_string(cash));
+    if (CurrencyManager* wallet = CurrencyManager::Instance.Get()) wallet->AddCurrency("cash", cash, true);
+  }
   if (UIElementGroup* end = roundEndScreenUIEG.Get()) end->Show();
 }
 
@@ -80,6 +94,7 @@ void RoundManager::Next() {
     return;
   }
   store::SetFloat(K::currentMaxScore, 0.0f);
+  if (UpgradesManager* upgrades = UpgradesManager::Instance.Get()) upgrades->ResetUpgrades();
   if (!levels) return;
   if (levels->IsTutorialLevel()) {
     levels->FinishedTutorialLevel();
@@ -96,6 +111,7 @@ void RoundManager::RecordBroken() {
 void RoundManager::OnDisabled() {
   OnRoundStart.RemoveAllListeners();
   OnRoundEnd.RemoveAllListeners();
+  if (DistanceBar* bar = roundEndDistanceBar.Get()) bar->OnNewHighscoreSet.Remove(this, &RoundManager::RecordBroken);
 }
 
 }  // namespace sky

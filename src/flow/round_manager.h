@@ -12,6 +12,9 @@
 
 namespace sky {
 
+class DistanceBar;
+class TravelDistance;
+
 class RoundManager : public Component {
  public:
   static inline Ref<RoundManager> Instance;
@@ -20,6 +23,8 @@ class RoundManager : public Component {
   float uiDelay = 1.25f;
   Ref<UIElementGroup> roundEndScreenUIEG;
   Ref<UIElement> highScoreUIE;
+  Ref<TravelDistance> travelDistance;
+  Ref<DistanceBar> roundEndDistanceBar;
   Ref<UIText> collectedCashText;
   Event<> OnRoundStart;
   Event<bool> OnRoundEnd;
@@ -43,6 +48,7 @@ class RoundManager : public Component {
     double endTime = 0.0;    // scaled time of the end of the round
     bool started = false;
     bool newBest = false;
+    int cash = 0;  // the round's collected cash, paid in at the end screen
   };
   const Summary& GetSummary() const { return summary_; }
   // Called when a round is left through the next control (the program

@@ -98,6 +98,15 @@ class SunLight : public Component {
   static void Describe(Schema<SunLight>& s);
 };
 
+namespace render {
+
+// Where the renderer draws the object in the current frame: between its
+// body's last two physics steps when it is on or under a simulated body,
+// otherwise where its transform is. Whatever follows a body on screen (a
+// camera) aims here, so the body does not judder against it.
+glm::vec3 DrawnPosition(const SceneObject& object);
+
+}  // namespace render
 }  // namespace sky
 
 SKY_ENUM(sky::ShapeKind, false,

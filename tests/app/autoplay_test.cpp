@@ -56,7 +56,7 @@ TEST(AutoplayTest, RoundLineAndRoundLimit) {
   char line[512] = {};
   ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
   std::fclose(out);
-  EXPECT_STREQ(line, "{\"event\":\"round_end\",\"scene\":2,\"level\":1,\"won\":false,\"attempt\":1,\"multiplier_max\":1,\"game_seconds\":1.2}\n");
+  EXPECT_STREQ(line, "{\"event\":\"round_end\",\"scene\":2,\"level\":1,\"won\":false,\"attempt\":1,\"distance_m\":6,\"best_m\":6,\"new_best\":true,\"cash\":5,\"multiplier_max\":1,\"game_seconds\":1.2}\n");
   EXPECT_EQ(store::GetInt(PlayerPrefKeys::AttemptNumber, 0), 2);
   store::Close();
 }

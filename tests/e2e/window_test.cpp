@@ -44,18 +44,21 @@ TEST(WindowTest, ClickKeyAndHidingReachTheGameThroughARealWindow) {
 
   const std::string save = FreshSaveDir("window");
   // The game counts kGameSeconds of play; the window is hidden in between,
-  // which must not count. The click lands at a quarter of the way across
-  // and down the 540x960 window.
+  // which must not count. The click lands a quarter of the way across and
+  // down the 540x960 window. Each step waits for the game's log to show it
+  // took the one before.
   const std::string script = fmt::format(
-      "set -u; unset SDL_VIDEODRIVER; export ALSOFT_DRIVERS=null; "
-      "timeout 60 {bin} --save-dir {save} --record {save}/record.txt --seconds {game} 2>{save}/err.txt & game=$!; "
+      "set -u; unset SDL_VIDEODRIVER; export ALSOFT_DRIVERS=null; log={save}/err.txt; "
+      "until_logged() {{ for i in $(seq 300); do grep -q \"$1\" $log && return 0; sleep 0.1; done; return 1; }}; "
+      "timeout 60 {bin} --save-dir {save} --record {save}/record.txt --seconds {game} 2>$log & game=$!; "
       "win=$(timeout 30 xdotool search --sync --onlyvisible --name \"^skyhoop$\" | head -n1); "
-      "if [ -z \"$win\" ]; then kill $game; exit 90; fi; "
-      "sleep 0.5; xdotool mousemove --window $win 135 240 click 1; "
-      "sleep 0.3; xdotool key --window $win F12; sleep 0.3; "
-      "xdotool windowunmap --sync $win; sleep {hidden}; xdotool windowmap --sync $win; "
+      "if [ -z \"$win\" ] || ! until_logged GameStart; then kill $game; exit 90; fi; "
+      "xdotool mousemove --window $win 135 240 click 1; "
+      "xdotool key --window $win F12; until_logged \"screenshot to\" || {{ kill $game; exit 91; }}; "
+      "xdotool windowunmap --sync $win; until_logged Paused || {{ kill $game; exit 92; }}; "
+      "sleep {hidden}; "
       // Without a window manager nothing gives the focus back.
-      "xdotool windowfocus --sync $win; "
+      "xdotool windowmap --sync $win; xdotool windowfocus --sync $win; "
       "wait $game",
       fmt::arg("bin", ProgramPath()), fmt::arg("save", save), fmt::arg("game", kGameSeconds),
       fmt::arg("hidden", kHiddenSeconds));
@@ -63,7 +66,9 @@ TEST(WindowTest, ClickKeyAndHidingReachTheGameThroughARealWindow) {
   const int code = RunScript(script);
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string err = ReadText(save + "/err.txt");
-  ASSERT_NE(code, 90) << "the window never showed:\n" << err;
+  ASSERT_NE(code, 90) << "the game never showed its window:\n" << err;
+  ASSERT_NE(code, 91) << "F12 saved no screenshot:\n" << err;
+  ASSERT_NE(code, 92) << "hiding the window did not pause the game:\n" << err;
   ASSERT_NE(code, 124) << "the game did not end (held in the background?):\n" << err;
   ASSERT_EQ(code, 0) << err;
 
@@ -77,7 +82,6 @@ TEST(WindowTest, ClickKeyAndHidingReachTheGameThroughARealWindow) {
   // The key.
   EXPECT_TRUE(std::filesystem::exists(save + "/screenshots/skyhoop_001.png")) << err;
   // The pause: the hidden time came on top of the game's own.
-  EXPECT_NE(err.find("Paused: the window is in the background"), std::string::npos) << err;
   EXPECT_NE(err.find("Resumed: the window is back"), std::string::npos) << err;
   EXPECT_GT(took, kGameSeconds + kHiddenSeconds - 0.2);
   std::filesystem::remove_all(save);

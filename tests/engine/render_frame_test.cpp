@@ -61,6 +61,10 @@ class RenderFrameTest : public ::testing::Test {
   }
   // x from the left, y from the top.
   Rgb At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= picture_.width || y >= picture_.height) {
+      ADD_FAILURE() << "pixel " << x << "," << y << " is outside the picture";
+      return {};
+    }
     const size_t i = (static_cast<size_t>(y) * picture_.width + x) * 4;
     return {picture_.rgba[i], picture_.rgba[i + 1], picture_.rgba[i + 2]};
   }
@@ -148,7 +152,8 @@ TEST_P(ShapeFrameTest, ModelShowsItsColourWhereItIsAndOnlyThere) {
                                  << " " << c.b;
   }
   // Beyond the model's reach on screen: sky.
-  for (glm::vec3 p : {glm::vec3(2.5f, 0, -1), glm::vec3(0, 2.5f, -1), glm::vec3(0, -2.5f, -1)}) {
+  for (glm::vec3 p : {glm::vec3(1.4f, 0, -1), glm::vec3(-1.4f, 0, -1), glm::vec3(0, 2.5f, -1),
+                      glm::vec3(0, -2.5f, -1)}) {
     const glm::ivec2 px = PixelOf(*camera, p);
     const Rgb c = At(px.x, px.y);
     EXPECT_GT(c.b, c.r) << "sky expected at " << px.x << "," << px.y;

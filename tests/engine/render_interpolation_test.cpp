@@ -7,6 +7,7 @@
 
 #include "engine/render/step_interpolation.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/world.h"
 
 namespace sky {
@@ -50,6 +51,8 @@ TEST_F(StepInterpolationTest, FrameBetweenStepsDrawsBodiesAndTheirPartsBetweenTh
   EXPECT_NEAR(drawn.x, (from.x + to.x) * 0.5f, 1e-4f);
   const glm::vec3 part = PositionOf(DrawnWorldMatrix(*part_, blend));
   EXPECT_NEAR(glm::distance(part, drawn + glm::vec3(0, 1, 0)), 0.0f, 1e-4f);
+  // What followers read is the same blended place.
+  EXPECT_NEAR(glm::distance(render::DrawnPosition(*part_), part), 0.0f, 1e-5f);
   // The ends of the blend are the two poses themselves.
   EXPECT_NEAR(PositionOf(DrawnWorldMatrix(*body_, 0.0f)).x, from.x, 1e-4f);
   EXPECT_NEAR(PositionOf(DrawnWorldMatrix(*body_, 1.0f)).x, to.x, 1e-4f);

@@ -66,10 +66,11 @@ std::string InfoLog(GLuint id, bool isProgram) {
 }
 
 // A compiled shader, or 0 with the compiler's complaint in error.
-GLuint Compile(GLenum kind, const char* name, const char* source, bool gles, std::string& error) {
+GLuint Compile(GLenum kind, const char* name, const char* source, const char* defines, bool gles,
+               std::string& error) {
   const GLuint shader = glCreateShader(kind);
-  const char* parts[2] = {ShaderHeader(gles), source};
-  glShaderSource(shader, 2, parts, nullptr);
+  const char* parts[3] = {ShaderHeader(gles), defines, source};
+  glShaderSource(shader, 3, parts, nullptr);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -83,10 +84,10 @@ GLuint Compile(GLenum kind, const char* name, const char* source, bool gles, std
 }  // namespace
 
 Program BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource,
-                     bool gles, std::string& error) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, name, vertexSource, gles, error);
+                     bool gles, std::string& error, const char* defines) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, name, vertexSource, defines, gles, error);
   if (!vs) return Program();
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, name, fragmentSource, gles, error);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, name, fragmentSource, defines, gles, error);
   if (!fs) {
     glDeleteShader(vs);
     return Program();

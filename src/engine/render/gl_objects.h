@@ -77,9 +77,10 @@ class StreamBuffer {
 const char* ShaderHeader(bool gles);
 
 // Compiles and links a program; on failure returns an empty one and puts
-// the shader's name and the compiler's log in `error`.
+// the shader's name and the compiler's log in `error`. `defines` ("#define
+// X\n" lines) go between the header and both sources.
 Program BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource,
-                     bool gles, std::string& error);
+                     bool gles, std::string& error, const char* defines = "");
 
 // A uniform's location; -1 (ignored by glUniform) when the program does
 // not use it.

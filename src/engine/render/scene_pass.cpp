@@ -40,7 +40,7 @@ bool ScenePass::Init(bool gles, std::string& error) {
          gl::Uniform(lit_, "uAmbientSky"),    gl::Uniform(lit_, "uAmbientGround"),
          gl::Uniform(lit_, "uCameraPosition"), gl::Uniform(lit_, "uFogColour"),
          gl::Uniform(lit_, "uFog"),           gl::Uniform(lit_, "uShadowsOn"),
-         gl::Uniform(lit_, "uShadowTexel"),   gl::Uniform(lit_, "uShadowMap")};
+         gl::Uniform(lit_, "uShadowMap")};
   emptyArray_ = gl::MakeVertexArray();
 
   shadowMap_ = gl::MakeTexture();
@@ -111,12 +111,17 @@ void ScenePass::Collect(const SceneView& view, const std::vector<ShapeModel*>& m
     item.distance = glm::distance(glm::vec3(item.matrix[3]), view.cameraPosition);
     (model->colour.a < 1.0f ? seeThrough_ : opaque_).push_back(item);
   }
+  // Near to far, so that what is hidden fails the depth test unshaded.
+  std::sort(opaque_.begin(), opaque_.end(),
+            [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
   std::sort(seeThrough_.begin(), seeThrough_.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 }
 
 void ScenePass::DrawSky(const SceneView& view, RenderStats& stats) {
-  glDisable(GL_DEPTH_TEST);
+  // At the far plane behind whatever was drawn.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glUseProgram(sky_.Id());
   const glm::mat4 inverse = glm::inverse(view.viewProjection);
@@ -167,8 +172,6 @@ void ScenePass::SetLitUniforms(const SceneView& view) {
   SetVec3(lit.fogColour, view.skyHorizon);
   glUniform2f(lit.fog, view.fogStart, view.fogEnd);
   glUniform1f(lit.shadowsOn, view.shadows ? 1.0f : 0.0f);
-  const float texel = 1.0f / static_cast<float>(kShadowMapSize);
-  glUniform2f(lit.shadowTexel, texel, texel);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMap_.Id());
   glUniform1i(lit.shadowMap, 0);
@@ -202,20 +205,20 @@ void ScenePass::Draw(const SceneView& view, const std::vector<ShapeModel*>& mode
   if (shadows) DrawShadows(view, stats);
 
   glViewport(0, 0, drawable.x, drawable.y);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  DrawSky(view, stats);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
-  if (opaque_.empty() && seeThrough_.empty()) return;
-
-  glCullFace(GL_BACK);
-  glDisable(GL_BLEND);
-  SceneView drawn = view;
-  drawn.shadows = shadows;
-  SetLitUniforms(drawn);
-  DrawItems(opaque_, stats);
-  glDisable(GL_CULL_FACE);
+  if (!opaque_.empty() || !seeThrough_.empty()) {
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    SceneView drawn = view;
+    drawn.shadows = shadows;
+    SetLitUniforms(drawn);
+    DrawItems(opaque_, stats);
+    glDisable(GL_CULL_FACE);
+  }
+  DrawSky(view, stats);
+  glDepthMask(GL_TRUE);
 }
 
 void ScenePass::DrawSeeThrough(RenderStats& stats) {

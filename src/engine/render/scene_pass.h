@@ -18,7 +18,7 @@ namespace sky {
 class ScenePass {
  public:
   // Square shadow map side in texels.
-  static constexpr int kShadowMapSize = 2048;
+  static constexpr int kShadowMapSize = 1024;
 
   // Compiles the shaders and makes the shadow map; false with a message.
   bool Init(bool gles, std::string& error);
@@ -66,7 +66,7 @@ class ScenePass {
   struct LitUniforms {
     GLint model, normalMatrix, viewProjection, lightViewProjection, colour, glossiness;
     GLint sunDirection, sunColour, ambientSky, ambientGround, cameraPosition;
-    GLint fogColour, fog, shadowsOn, shadowTexel, shadowMap;
+    GLint fogColour, fog, shadowsOn, shadowMap;
   } lit{};
   struct SkyUniforms {
     GLint inverseViewProjection, cameraPosition, top, horizon;

@@ -3,29 +3,31 @@
 
 namespace sky::shaders {
 
-// One triangle that covers the screen; the fragment shader finds the view
-// ray of each pixel, so the horizon stays level whatever the camera does.
+// One triangle that covers the screen at the far plane, drawn after the
+// opaque models so that only the pixels they leave are shaded. The view
+// ray of each pixel comes from the far-plane point interpolated across the
+// triangle, so the horizon stays level whatever the camera does.
 const char* const kSkyVertex = R"(
 precision highp float;
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+out vec4 vFar;
 void main() {
   vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vNdc = corner * 2.0 - 1.0;
-  gl_Position = vec4(vNdc, 0.999, 1.0);
+  vec2 ndc = corner * 2.0 - 1.0;
+  vFar = uInverseViewProjection * vec4(ndc, 1.0, 1.0);
+  gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(
 precision highp float;
-uniform mat4 uInverseViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
-in vec2 vNdc;
+in vec4 vFar;
 out vec4 fragColour;
 void main() {
-  vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-  vec3 ray = normalize(far.xyz / far.w - uCameraPosition);
+  vec3 ray = normalize(vFar.xyz / vFar.w - uCameraPosition);
   // Full top colour from about 35 degrees up; the horizon colour below.
   float t = clamp(ray.y / 0.57, 0.0, 1.0);
   t = t * (2.0 - t);
@@ -79,15 +81,16 @@ uniform vec3 uCameraPosition;
 uniform vec3 uFogColour;
 uniform vec2 uFog;
 uniform float uShadowsOn;
-uniform vec2 uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLight;
 out vec4 fragColour;
 
-// The share of sunlight that reaches this point: 3x3 filtered taps of
-// the shadow map; 1 outside the area the map covers.
+// The share of sunlight that reaches this point: one filtered tap of the
+// shadow map, which compares 2x2 texels and blends them (more taps cost
+// the software rasteriser more than the softer edge is worth); 1 outside
+// the area the map covers.
 float SunVisibility(vec3 n, vec3 toSun) {
   if (uShadowsOn < 0.5) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
@@ -95,11 +98,7 @@ float SunVisibility(vec3 n, vec3 toSun) {
   // Surfaces turned away from the sun need more bias to avoid acne.
   float slope = 1.0 - max(dot(n, toSun), 0.0);
   float z = p.z - (0.0015 + 0.004 * slope);
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, z));
-  return sum / 9.0;
+  return texture(uShadowMap, vec3(p.xy, z));
 }
 
 void main() {

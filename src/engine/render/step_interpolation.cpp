@@ -9,8 +9,9 @@
 #include <cmath>
 
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/time.h"
-#include "platform/scene.h"
+#include "platform/world.h"
 
 namespace sky {
 namespace {
@@ -51,6 +52,12 @@ glm::mat4 DrawnWorldMatrix(const SceneObject& object, float blend) {
   const glm::mat4 back = glm::mat4_cast(glm::inverse(to.rotation)) * glm::translate(glm::mat4(1.0f), -to.position);
   const glm::mat4 forth = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
   return forth * back * world;
+}
+
+glm::vec3 render::DrawnPosition(const SceneObject& object) {
+  World* world = World::TryCurrent();
+  const float blend = world ? StepBlend(world->GetClock()) : 1.0f;
+  return glm::vec3(DrawnWorldMatrix(object, blend)[3]);
 }
 
 }  // namespace sky

@@ -44,6 +44,20 @@ float LineWidth(const FontAtlas& font, std::string_view line) {
   return width;
 }
 
+UIProgram ProgramFor(SpriteShape shape, UIFillMethod fill) {
+  switch (shape) {
+    case SpriteShape::Text: return UIProgram::Text;
+    case SpriteShape::Plain: return fill == UIFillMethod::Radial ? UIProgram::Shapes : UIProgram::Flat;
+    case SpriteShape::RoundedBox:
+    case SpriteShape::Button:
+    case SpriteShape::Panel:
+    case SpriteShape::Badge:
+    case SpriteShape::Circle:
+    case SpriteShape::Coin: return UIProgram::Shapes;
+    default: return UIProgram::Icons;
+  }
+}
+
 int LineCount(std::string_view text) {
   return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -85,6 +99,7 @@ float LineStart(const UIBox& box, UITextAlignment a, float width) {
 void UIBatch::Build(const std::vector<UICanvas*>& canvasesTopFirst, const FontAtlas* font) {
   font_ = font && font->Loaded() ? font : nullptr;
   vertices_.clear();
+  runs_.clear();
   for (auto it = canvasesTopFirst.rbegin(); it != canvasesTopFirst.rend(); ++it)
     if ((*it)->IsActiveAndEnabled()) AddCanvas((*it)->Object());
 }
@@ -105,7 +120,11 @@ void UIBatch::AddCanvas(SceneObject& root) {
   });
 }
 
-void UIBatch::AddQuad(const glm::vec2 corners[4], const glm::vec2 uvs[4], const UIVertex& common) {
+void UIBatch::AddQuad(const glm::vec2 corners[4], const glm::vec2 uvs[4], const UIVertex& common,
+                      UIProgram program) {
+  if (runs_.empty() || runs_.back().program != program)
+    runs_.push_back({program, static_cast<int>(vertices_.size()), 0});
+  runs_.back().vertexCount += 6;
   static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
   for (int i : kOrder) {
     UIVertex v = common;
@@ -148,7 +167,7 @@ void UIBatch::AddImage(const UIImage& image, float alpha, const UIPixelBasis& ba
   common.fill = {static_cast<float>(image.fillMethod), static_cast<float>(image.fillOrigin),
                  image.fillClockwise ? 1.0f : 0.0f, image.FillAmount()};
   common.shape = {pixels.x, pixels.y, static_cast<float>(style.shape), margin};
-  AddQuad(corners, uvs, common);
+  AddQuad(corners, uvs, common, ProgramFor(style.shape, image.fillMethod));
 }
 
 void UIBatch::AddText(const UIText& text, float alpha, const UIPixelBasis& basis) {
@@ -191,7 +210,7 @@ void UIBatch::AddTextRun(const UIText& text, const UIPixelBasis& basis, glm::vec
         const glm::vec2 corners[4] = {basis.At(x0, y0), basis.At(x1, y0), basis.At(x1, y1),
                                       basis.At(x0, y1)};
         const glm::vec2 uvs[4] = {{g.s0, g.t0}, {g.s1, g.t0}, {g.s1, g.t1}, {g.s0, g.t1}};
-        AddQuad(corners, uvs, common);
+        AddQuad(corners, uvs, common, UIProgram::Text);
       }
       pen += font.Advance(cp, next) * k;
       cp = next;

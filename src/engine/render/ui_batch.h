@@ -1,6 +1,7 @@
 // The UI of a frame as one list of triangles: every active canvas from the
 // lowest draw order up, each image and text in tree order, in screen
-// pixels. Built on the CPU; the UI pass uploads and draws it in one call.
+// pixels. Built on the CPU; the UI pass uploads it at once and draws it a
+// run of one program at a time.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -42,6 +43,17 @@ struct UIPixelBasis {
   glm::vec2 At(float x, float y) const { return origin + ax * x + ay * y; }
 };
 
+// Which of the UI programs draws a quad: the cheaper the better, since a
+// software rasteriser pays for every branch of the program it runs.
+enum class UIProgram : int { Text, Flat, Shapes, Icons, Count };
+
+// Consecutive quads drawn by the same program, in draw order.
+struct UIRun {
+  UIProgram program = UIProgram::Flat;
+  int firstVertex = 0;
+  int vertexCount = 0;
+};
+
 class UIBatch {
  public:
   // Rebuilds the batch from the canvases, drawn lowest first. `font` may be
@@ -49,6 +61,7 @@ class UIBatch {
   void Build(const std::vector<UICanvas*>& canvasesTopFirst, const FontAtlas* font);
 
   const std::vector<UIVertex>& Vertices() const { return vertices_; }
+  const std::vector<UIRun>& Runs() const { return runs_; }
   int QuadCount() const { return static_cast<int>(vertices_.size() / 6); }
 
  private:
@@ -57,11 +70,13 @@ class UIBatch {
   void AddText(const UIText& text, float alpha, const UIPixelBasis& basis);
   void AddTextRun(const UIText& text, const UIPixelBasis& basis, glm::vec2 offset,
                   const glm::vec4& colour);
-  void AddQuad(const glm::vec2 corners[4], const glm::vec2 uvs[4], const UIVertex& common);
+  void AddQuad(const glm::vec2 corners[4], const glm::vec2 uvs[4], const UIVertex& common,
+               UIProgram program);
   void NoteUnknownSprite(const std::string& name);
 
   const FontAtlas* font_ = nullptr;
   std::vector<UIVertex> vertices_;
+  std::vector<UIRun> runs_;
   std::vector<std::string> warnedSprites_;
 };
 

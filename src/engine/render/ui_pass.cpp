@@ -1,4 +1,4 @@
-// The UI pass: one dynamic vertex buffer, one program, one draw.
+// The UI pass: one dynamic vertex buffer, a draw per run of one program.
 #include "engine/render/ui_pass.h"
 
 #include <cstddef>
@@ -18,10 +18,15 @@ void Attribute(GLuint index, GLint components, size_t offset) {
 }  // namespace
 
 bool UIPass::Init(bool gles, const FontAtlas* font, std::string& error) {
-  program_ = gl::BuildProgram("UI", shaders::kUIVertex, shaders::kUIFragment, gles, error);
-  if (!program_) return false;
-  screen_ = gl::Uniform(program_, "uScreen");
-  atlasUnit_ = gl::Uniform(program_, "uAtlas");
+  static const char* const kDefines[] = {"#define UI_TEXT\n", "#define UI_FLAT\n", "#define UI_SHAPES\n",
+                                         "#define UI_ICONS\n"};
+  for (int i = 0; i < static_cast<int>(UIProgram::Count); ++i) {
+    Program& p = programs_[i];
+    p.program = gl::BuildProgram("UI", shaders::kUIVertex, shaders::kUIFragment, gles, error, kDefines[i]);
+    if (!p.program) return false;
+    p.screen = gl::Uniform(p.program, "uScreen");
+    p.atlas = gl::Uniform(p.program, "uAtlas");
+  }
 
   vertexArray_ = gl::MakeVertexArray();
   vertices_.Create();
@@ -62,14 +67,17 @@ void UIPass::Draw(const UIBatch& batch, glm::ivec2 drawable, RenderStats& stats)
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(program_.Id());
-  glUniform2f(screen_, static_cast<float>(drawable.x), static_cast<float>(drawable.y));
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, atlas_.Id());
-  glUniform1i(atlasUnit_, 1);
   glBindVertexArray(vertexArray_.Id());
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
-  ++stats.drawCalls;
+  for (const UIRun& run : batch.Runs()) {
+    const Program& p = programs_[static_cast<int>(run.program)];
+    glUseProgram(p.program.Id());
+    glUniform2f(p.screen, static_cast<float>(drawable.x), static_cast<float>(drawable.y));
+    glUniform1i(p.atlas, 1);
+    glDrawArrays(GL_TRIANGLES, run.firstVertex, run.vertexCount);
+    ++stats.drawCalls;
+  }
   glBindVertexArray(0);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);

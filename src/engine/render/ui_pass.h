@@ -1,5 +1,6 @@
 // The UI part of a frame: the batch of UI triangles drawn unlit over the
-// scene in one call, with the font atlas bound for the texts.
+// scene, a call per run of one program, with the font atlas bound for the
+// texts.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -22,12 +23,15 @@ class UIPass {
   void Draw(const UIBatch& batch, glm::ivec2 drawable, RenderStats& stats);
 
  private:
-  gl::Program program_;
+  struct Program {
+    gl::Program program;
+    GLint screen = -1;
+    GLint atlas = -1;
+  };
+  Program programs_[static_cast<int>(UIProgram::Count)];
   gl::VertexArray vertexArray_;
   gl::StreamBuffer vertices_;
   gl::Texture atlas_;
-  GLint screen_ = -1;
-  GLint atlasUnit_ = -1;
 };
 
 }  // namespace sky

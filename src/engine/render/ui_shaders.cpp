@@ -24,6 +24,9 @@ void main() {
 }
 )";
 
+// Compiled four times, each with one of UI_TEXT, UI_FLAT, UI_SHAPES or
+// UI_ICONS defined: the software rasteriser runs every branch a shader has,
+// so flat rectangles and glyphs must not pay for the icons' maths.
 // Distances are signed (negative inside). Sprites are drawn in pixels
 // from the rectangle's centre; icons in units of half its shorter side.
 const char* const kUIFragment = R"(
@@ -68,6 +71,7 @@ float Star(vec2 p, float r, float inner) {
 }
 float Cover(float d) { return clamp(0.5 - d, 0.0, 1.0); }
 
+#ifdef UI_ICONS
 // --- icons, in units of half the shorter side
 float Phone(vec2 q) { return abs(Box(q, vec2(0.30, 0.52), 0.12)) - 0.07; }
 float Slash(vec2 q) { return Segment(q, vec2(-0.72, -0.72), vec2(0.72, 0.72), 0.075); }
@@ -112,11 +116,12 @@ float Icon(int s, vec2 q) {
                                           Segment(q, vec2(0.25, 0.2), vec2(0.7, -0.25), 0.07)));
   if (s == 11) return Note(q);
   if (s == 12) return Slashed(Note(q), q);
-  if (s == 13) return length(q) - 0.9;
-  if (s == 14) return Star(q * vec2(1.0, -1.0) + vec2(0.0, 0.08), 0.92, 0.45);
+  if (s == 14) return Star(q + vec2(0.0, 0.06), 0.92, 0.45);
   return min(Segment(q, vec2(-0.3, 0.55), vec2(0.3, 0.0), 0.16),
              Segment(q, vec2(0.3, 0.0), vec2(-0.3, -0.55), 0.16));
 }
+
+#endif
 
 // --- the outline of each sprite, in pixels, for its face and its shadow
 float Outline(int s, vec2 p, vec2 size) {
@@ -127,7 +132,12 @@ float Outline(int s, vec2 p, vec2 size) {
   if (s == 3) return Box(p, h, m * 0.16);
   if (s == 4) return Box(p, h, m);
   if (s == 5) return length(p) - m;
+  if (s == 13) return length(p) - m * 0.9;
+#ifdef UI_ICONS
   return Icon(s, p / m) * m;
+#else
+  return Box(p, h, m * 0.5);
+#endif
 }
 
 vec4 Face(int s, vec2 p, vec2 size, vec4 c) {
@@ -165,6 +175,9 @@ bool Filled(vec2 uv) {
   if (method == 0) return true;
   if (method == 1) return f > 0.0 && (origin == 1 ? uv.x >= 1.0 - f : uv.x <= f);
   if (method == 2) return f > 0.0 && (origin == 3 ? uv.y >= 1.0 - f : uv.y <= f);
+#ifdef UI_FLAT
+  return true;
+#else
   if (f >= 1.0) return true;
   if (f <= 0.0) return false;
   // Radial: degrees swept from the origin's angle (right 0, top 90,
@@ -175,16 +188,19 @@ bool Filled(vec2 uv) {
   float swept = vFill.z > 0.5 ? start - angle : angle - start;
   swept = mod(swept, 360.0);
   return swept <= f * 360.0;
+#endif
 }
 
 void main() {
+#if defined(UI_TEXT)
+  float coverage = texture(uAtlas, vUv).r;
+  fragColour = vec4(vColour.rgb, vColour.a * coverage);
+  if (fragColour.a <= 0.0) discard;
+#elif defined(UI_FLAT)
+  if (!Filled(vUv)) discard;
+  fragColour = vColour;
+#else
   int s = int(floor(vShape.z + 0.5));
-  if (s < 0) {
-    float coverage = texture(uAtlas, vUv).r;
-    fragColour = vec4(vColour.rgb, vColour.a * coverage);
-    if (fragColour.a <= 0.0) discard;
-    return;
-  }
   if (!Filled(vUv)) discard;
   vec2 size = vShape.xy;
   vec2 p = (vUv - 0.5) * size;
@@ -198,6 +214,7 @@ void main() {
   }
   if (face.a <= 0.0) discard;
   fragColour = face;
+#endif
 }
 )";
 

@@ -1,0 +1,53 @@
+// Measuring the character's progress between two markers in display metres.
+#include "bounce/travel_distance.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "flight/final_trampoline.h"
+#include "util/orvel_utilities.h"
+
+namespace sky {
+
+SKY_COMPONENT(TravelDistance)
+
+void TravelDistance::Describe(Schema<TravelDistance>& s) {
+  s.Field("finalTrampoline", &TravelDistance::finalTrampoline);
+  s.Field("distanceTxt", &TravelDistance::distanceTxt);
+  s.Field("target", &TravelDistance::target);
+  s.Field("targetStart", &TravelDistance::targetStart);
+  s.Field("targetEnd", &TravelDistance::targetEnd);
+}
+
+std::string TravelDistance::MetresText(float metres) {
+  // nearbyint follows the default rounding mode: halves go to the even
+  // neighbour, so 12.5 reads 12 and 13.5 reads 14.
+  return fmt::format("{}M", static_cast<long long>(std::nearbyint(metres)));
+}
+
+float TravelDistance::MaxScore() const {
+  const FinalTrampoline* trampoline = finalTrampoline.Get();
+  return trampoline ? trampoline->GetMaxFakeScore() : 0.0f;
+}
+
+float TravelDistance::GetNormalizedDistance() const { return GetNormalizedDistance(curDistance); }
+
+float TravelDistance::GetNormalizedDistance(float distance) const {
+  return OrvelUtilities::Remap(distance, 0.0f, MaxScore(), 0.0f, 1.0f);
+}
+
+void TravelDistance::OnBegin() {
+  const glm::vec3 a = targetStart->GetTransform().Position();
+  const glm::vec3 b = targetEnd->GetTransform().Position();
+  totalDistance = std::hypot(b.x - a.x, b.z - a.z);
+}
+
+void TravelDistance::OnFrame() {
+  const float endX = targetEnd->GetTransform().Position().x;
+  const float d = std::fabs(endX - target->GetTransform().Position().x);
+  curDistance = OrvelUtilities::Remap(d, totalDistance, 0.0f, 0.0f, MaxScore());
+  if (UIText* label = distanceTxt.Get()) label->SetText(MetresText(curDistance));
+}
+
+}  // namespace sky

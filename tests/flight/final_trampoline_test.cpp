@@ -1,0 +1,147 @@
+// The final trampoline: the launch from its trigger, the dunk along the
+// flight, the won round at the path's end, the closing steps and the
+// score mappings.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "bounce/travel_distance.h"
+#include "final_flight_fixture.h"
+#include "flight_fixture.h"
+#include "platform/vibration.h"
+
+namespace sky::test {
+namespace {
+
+TEST(FinalTrampolineTest, FallingIntoTheTriggerFliesTheCharacterIntoAWonRound) {
+  FinalFlightCourse course;
+  vibration::Recorder vibrations;
+  EXPECT_EQ(course.trampoline->GetFinalScore(), 0.0f);
+  course.Start();
+  ASSERT_TRUE(course.RunUntil([&] { return course.bounces > 0; }));
+  EXPECT_FALSE(course.player->canMove);
+  EXPECT_EQ(course.trampoline->GetFinalScore(), 200.0f);
+  EXPECT_EQ(course.trampoline->GetNormalizedScore(), 1.0f);
+  EXPECT_TRUE(course.follower->allowed);
+  EXPECT_TRUE(course.launchVFX->IsEmitting());
+  EXPECT_EQ(vibrations.Requests(), std::vector<int64_t>{25});
+  course.world->Frames(2);
+  EXPECT_TRUE(course.animator->IsInState("Flying"));
+
+  ASSERT_TRUE(course.RunUntil([&] { return course.round->RoundEnded(); }, 200));
+  EXPECT_TRUE(course.round->roundWon);
+  ExpectNear(course.player->GetTransform().Position(), course.spline->GetPoint(1.0f), 1e-4f);
+  EXPECT_TRUE(course.trampoline->triggeredDunk);
+  EXPECT_TRUE(course.trampoline->dunkVCamPlayed);
+  EXPECT_FALSE(course.follower->lookForward);
+  EXPECT_TRUE(course.animator->IsInState("Dunk"));
+  // The turn into the dunk pose takes a tenth of a second.
+  course.world->Frames(10);
+  const glm::quat pose = glm::quat(glm::radians(glm::vec3(0, 0, -90)));
+  EXPECT_NEAR(std::fabs(glm::dot(course.player->GetTransform().LocalRotation(), pose)), 1.0f, 1e-4f);
+  // The flag climbed all the way; the last step may overshoot a progress
+  // of 1 by up to one step, and the label with it.
+  const float last = course.follower->t;
+  EXPECT_GE(last, 1.0f);
+  EXPECT_LE(last, 1.0f + 0.02f + 1e-4f);
+  EXPECT_NEAR(course.flag->GetTransform().Position().y, 2.0f + 10.0f * last, 1e-4f);
+  EXPECT_EQ(course.flagBar->scoreTxt->text, TravelDistance::MetresText(last * 40.0f));
+}
+
+TEST(FinalTrampolineTest, OnlyTheFirstEntryLaunches) {
+  FinalFlightCourse course;
+  vibration::Recorder vibrations;
+  std::vector<float> progress;
+  course.follower->OnSplineValueChange.Add([&](float v) { progress.push_back(v); });
+  course.trampoline->OnEnter(nullptr);
+  course.world->Frames(10);
+  course.trampoline->OnEnter(nullptr);
+  course.trampoline->OnEnter(nullptr);
+  ASSERT_TRUE(course.RunUntil([&] { return course.round->RoundEnded(); }, 200));
+  EXPECT_EQ(course.bounces, 1);
+  EXPECT_EQ(vibrations.Requests(), std::vector<int64_t>{25});
+  // The flight kept its pace: one parameter step per physics step.
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_NEAR(progress[i] - progress[i - 1], 0.02f, 1e-4f);
+}
+
+TEST(FinalTrampolineTest, AfterADisableAndEnableTheTriggerNoLongerLaunches) {
+  FinalFlightCourse course;
+  course.trampoline->SetEnabled(false);
+  course.trampoline->SetEnabled(true);
+  course.relay->OnEnter.Raise(nullptr);
+  course.world->Frames(5);
+  EXPECT_EQ(course.bounces, 0);
+  EXPECT_FALSE(course.follower->allowed);
+}
+
+TEST(FinalTrampolineTest, TheLastStretchDrivesTheFirstThirtyPercentOfTheDunk) {
+  struct Case {
+    float value;
+    bool dunking;
+    float normalizedTime;
+  };
+  const Case cases[] = {{0.5f, false, 0.0f}, {0.8f, true, 0.0f}, {0.9f, true, 0.15f}, {1.0f, true, 0.3f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    FinalFlightCourse course;
+    course.trampoline->OnCharValueChange(c.value);
+    EXPECT_EQ(course.trampoline->triggeredDunk, c.dunking);
+    EXPECT_EQ(course.animator->IsInState("Dunk"), c.dunking);
+    if (c.dunking) {
+      EXPECT_NEAR(course.animator->NormalizedTime(0), c.normalizedTime, 1e-5f);
+    }
+  }
+}
+
+TEST(FinalTrampolineTest, TheDunkCameraWaitsForALaunchAndItsThreshold) {
+  FinalFlightCourse course;
+  course.trampoline->OnCharValueChange(0.95f);
+  EXPECT_FALSE(course.trampoline->dunkVCamPlayed);  // not launched: no aim at the end
+  course.trampoline->normalizedScore = 1.0f;
+  course.trampoline->dunkVCamThreshold = 0.96f;
+  course.trampoline->OnCharValueChange(0.95f);
+  EXPECT_FALSE(course.trampoline->dunkVCamPlayed);
+  course.trampoline->OnCharValueChange(0.96f);
+  EXPECT_TRUE(course.trampoline->dunkVCamPlayed);
+}
+
+TEST(FinalTrampolineTest, SnapAndBallReleaseCloseTheDunk) {
+  FinalFlightCourse course;
+  SceneObject* dunkSpot = course.world->CreateObject("DunkSpot");
+  dunkSpot->GetTransform().SetPosition({12, 4, 0});
+  SceneObject* heldBall = course.world->CreateObject("HeldBall", &course.player->Object());
+  heldBall->GetTransform().SetLocalPosition({0, 0.4f, 0});
+  SceneObject* looseBall = course.world->CreateObject("LooseBall");
+  looseBall->Add<Collider>()->shape = ColliderShape::Sphere;
+  auto* ballBody = looseBall->Add<Body>();
+  looseBall->SetActive(false);
+  int dunks = 0;
+  course.trampoline->OnDunk.Add([&] { ++dunks; });
+  course.trampoline->dunkTransform = dunkSpot;
+  course.trampoline->characterBallTransform = heldBall;
+  course.trampoline->characterBallRenderer = heldBall;
+  course.trampoline->ballRb = ballBody;
+  course.trampoline->ballDunkForce = 5.0f;
+
+  course.trampoline->SnapCharacterToDunkTransform();
+  EXPECT_EQ(course.X(), 12.0f);
+  EXPECT_EQ(course.Y(), 4.0f);
+  const glm::vec3 ballAt = heldBall->GetTransform().Position();
+  course.trampoline->DunkBall();
+  EXPECT_EQ(dunks, 1);
+  EXPECT_TRUE(looseBall->ActiveSelf());
+  EXPECT_FALSE(heldBall->ActiveSelf());
+  EXPECT_EQ(looseBall->GetTransform().Position(), ballAt);
+  course.world->Frames(1);
+  EXPECT_LT(ballBody->Velocity().y, 0.0f);
+}
+
+TEST(FinalTrampolineTest, ScoresMapOntoTheTargetAndDisplayScales) {
+  FinalFlightCourse course;
+  const std::pair<float, float> normalized[] = {{-5.0f, 0.0f}, {50.0f, 0.25f}, {300.0f, 1.0f}};
+  for (const auto& [score, expected] : normalized) EXPECT_FLOAT_EQ(course.trampoline->GetNormalizedScore(score), expected);
+  EXPECT_FLOAT_EQ(course.trampoline->GetRemappedFakeScore(50.0f), 10.0f);
+}
+
+}  // namespace
+}  // namespace sky::test
