@@ -151,3 +151,34 @@ TEST(PlayerTest, ReplacePlanesLaysTilesAlongX) {
 
 }  // namespace
 }  // namespace sky::test
+
+namespace sky::test {
+namespace {
+
+TEST(PlayerTest, MissedWindowRules) {
+  struct Case {
+    const char* name;
+    bool trampoline;
+    bool expectLost;  // the fall after the first launch cost a step
+  };
+  const std::vector<Case> cases = {
+      {"a fall from plain ground passes the window", false, true},
+      {"a fall after a trampoline launch costs nothing", true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    BounceCourse c;
+    if (k.trampoline) c.AddTrampoline(6.0f, 4.0f, false, true);
+    c.Start();
+    ASSERT_TRUE(c.RunUntil([&] { return c.player->canSlam; }));
+    // Falling, well below the window and not yet landed, without a tap.
+    ASSERT_TRUE(c.RunUntil([&] {
+      return c.player->motionDirection.y < 0.0f && c.Y() < c.player->curMaxHeight - 1.5f && c.Y() > 0.8f;
+    }));
+    EXPECT_EQ(c.player->lostStreak, k.expectLost);
+    EXPECT_EQ(c.player->GetCurMultiplier(), 1);  // at 1 a loss changes no value
+  }
+}
+
+}  // namespace
+}  // namespace sky::test
