@@ -143,7 +143,7 @@ struct BadWav {
 
 TEST(WavDecode, SaysWhatABadFileHoldsInsteadOfWhatWasExpected) {
   std::vector<uint8_t> truncated = WavBytes(1, 1, 44100, 16, Ramp(100));
-  truncated.resize(truncated.size() - 50);
+  truncated.resize(truncated.size() > 50 ? truncated.size() - 50 : 0);
   const BadWav cases[] = {
       {"text", {'h', 'e', 'l', 'l', 'o'}, "expected a RIFF/WAVE file"},
       {"float", WavBytes(3, 1, 44100, 32, Ramp(100)),
