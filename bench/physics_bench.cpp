@@ -2,7 +2,6 @@
 // shapes: a level-like row of ground tiles, bodies dropped on them and
 // trigger volumes above them; also heap allocations per steady step.
 #include <benchmark/benchmark.h>
-
 #include <fmt/format.h>
 
 #include "bench_support.h"
@@ -31,7 +30,8 @@ std::vector<BareShape> LevelShapes(int count) {
     BareShape s;
     s.shape = i % 2 ? ColliderShape::Box : ColliderShape::Sphere;
     s.size = {0.8f, 0.8f, 0.8f};
-    s.position = {6.0f * static_cast<float>(i % tiles), 0.5f + 0.9f * static_cast<float>(i / tiles), 0.0f};
+    s.position = {6.0f * static_cast<float>(i % tiles), 0.5f + 0.9f * static_cast<float>(i / tiles),
+                  0.0f};
     s.mass = 1.0f;
     shapes.push_back(s);
   }

@@ -8,10 +8,9 @@
 // those new positions and delivered as OnTriggerContact.
 #pragma once
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
-
-#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -218,10 +217,11 @@ inline constexpr float kMaxCastDistance = 100000.0f;
 
 // The first solid collider on a layer of `mask` along the ray from
 // `origin` in `direction` (any length but 0), up to `maxDistance`. Triggers
-// are never hit, nor is a collider the ray starts inside. Casts see the
-// colliders where their objects are now, also between steps. A zero
-// direction, a distance of 0 or less, or a value that is not finite
-// hits nothing; a longer distance than kMaxCastDistance is cut to it.
+// are never hit, nor is a collider the ray starts inside (one it starts on
+// the surface of, going in, is hit at distance 0). Casts see the colliders
+// where their objects are now, also between steps. A zero direction, a
+// distance of 0 or less, or an origin or direction that is not finite hits
+// nothing; a distance beyond kMaxCastDistance (infinity too) is cut to it.
 std::optional<CastHit> RayCast(const glm::vec3& origin, const glm::vec3& direction,
                                float maxDistance, LayerMask mask);
 // The first solid collider on a layer of `mask` crossed going from `from`

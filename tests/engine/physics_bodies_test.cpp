@@ -4,9 +4,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <glm/gtc/constants.hpp>
-
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 #include <string>
 #include <vector>
 
@@ -69,13 +68,14 @@ TEST(PhysicsBodies, TheLayerTableLetsSolidsPassThroughEachOther) {
     int ballLayer, groundLayer;
     bool lands;
   };
-  for (const Case c : {Case{kWalker, kGhost, false}, Case{kGhost, kWalker, false},
-                       Case{kWalker, kGround, true}}) {
+  for (const Case c :
+       {Case{kWalker, kGhost, false}, Case{kGhost, kWalker, false}, Case{kWalker, kGround, true}}) {
     World world(FixtureOptions());
     AddGround(world, c.groundLayer);
     Body* ball = AddBall(world, "Ball", {0, 2, 0}, c.ballLayer);
     RunSteps(world, 100);
-    EXPECT_EQ(ball->GetTransform().Position().y > 0.0f, c.lands) << c.ballLayer << " on " << c.groundLayer;
+    EXPECT_EQ(ball->GetTransform().Position().y > 0.0f, c.lands)
+        << c.ballLayer << " on " << c.groundLayer;
   }
 }
 
@@ -165,7 +165,8 @@ TEST(PhysicsBodies, PosesAreWrittenParentsFirstAndKeptForTheStepBefore) {
   RunSteps(world, 20);
   EXPECT_NEAR(child->GetTransform().Position().x, 3.0f, 1e-5f);
   EXPECT_NEAR(child->GetTransform().Position().y, parent->GetTransform().Position().y, 1e-5f);
-  EXPECT_NEAR(glm::length(child->GetTransform().Position() - child->LatestPose().position), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::length(child->GetTransform().Position() - child->LatestPose().position), 0.0f,
+              1e-5f);
 
   const BodyPose before = parent->LatestPose();
   RunSteps(world, 1);

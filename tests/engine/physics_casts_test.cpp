@@ -68,16 +68,19 @@ TEST(PhysicsCasts, HitTheFirstColliderInTheMaskAndPassThroughTriggers) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
 
+  // clang-format off
   const std::vector<CastCase> cases = {
-      {"down through a trigger onto the ground", false, {0, 3, 0}, {0, -2, 0}, 10, Mask({kDefault, kGround}),
-       "Ground", {0, 0, 0}, {0, 1, 0}, 3},
+      {"down through a trigger onto the ground", false, {0, 3, 0}, {0, -2, 0}, 10,
+       Mask({kDefault, kGround}), "Ground", {0, 0, 0}, {0, 1, 0}, 3},
       {"the ground left out of the mask", false, {0, 3, 0}, {0, -1, 0}, 10, Mask({kDefault}), ""},
-      {"a ball on its layer", false, {0, 1, 0}, {1, 0, 0}, 10, Mask({kWalker}), "Ball", {2.5f, 1, 0},
-       {-1, 0, 0}, 2.5f},
+      {"a ball on its layer", false, {0, 1, 0}, {1, 0, 0}, 10, Mask({kWalker}), "Ball",
+       {2.5f, 1, 0}, {-1, 0, 0}, 2.5f},
       {"a ball off the mask", false, {0, 1, 0}, {1, 0, 0}, 10, Mask({kGround}), ""},
       {"short of the ground", false, {0, 3, 0}, {0, -1, 0}, 2.5f, all, ""},
-      {"an endless ray reaches", false, {0, 3, 0}, {0, -1, 0}, inf, all, "Ground", {0, 0, 0}, {0, 1, 0}, 3},
-      {"a line onto the ball's top", true, {3, 3, 0}, {3, -1, 0}, 0, all, "Ball", {3, 1.5f, 0}, {0, 1, 0}, 1.5f},
+      {"an endless ray reaches", false, {0, 3, 0}, {0, -1, 0}, inf, all, "Ground",
+       {0, 0, 0}, {0, 1, 0}, 3},
+      {"a line onto the ball's top", true, {3, 3, 0}, {3, -1, 0}, 0, all, "Ball",
+       {3, 1.5f, 0}, {0, 1, 0}, 1.5f},
       {"a line ending above the ground", true, {0, 3, 0}, {0, 0.1f, 0}, 0, all, ""},
       {"a line starting inside the ground", true, {0, -0.2f, 0}, {0, -0.8f, 0}, 0, all, ""},
       {"a line of no length", true, {0, 3, 0}, {0, 3, 0}, 0, all, ""},
@@ -85,6 +88,7 @@ TEST(PhysicsCasts, HitTheFirstColliderInTheMaskAndPassThroughTriggers) {
       {"a ray of no reach", false, {0, 3, 0}, {0, -1, 0}, 0, all, ""},
       {"a ray from nowhere", false, {nan, 3, 0}, {0, -1, 0}, 10, all, ""},
   };
+  // clang-format on
   for (const CastCase& c : cases) {
     const auto hit = c.line ? physics::LineCast(c.a, c.b, c.mask)
                             : physics::RayCast(c.a, c.b, c.maxDistance, c.mask);
@@ -105,19 +109,33 @@ struct ShapeCase {
 };
 
 TEST(PhysicsCasts, ShapesTakeTheirSizeFromFieldsAndTheWorldScale) {
+  // clang-format off
   const std::vector<ShapeCase> cases = {
-      {"box stretched on y", ColliderShape::Box, {2, 1, 1}, {1, 3, 1}, {0, 0, 0}, {0, 0, 0}, {0, 5, 0}, {0, -1, 0}, 3.5f},
-      {"box from the side", ColliderShape::Box, {2, 1, 1}, {1, 3, 1}, {0, 0, 0}, {0, 0, 0}, {5, 0, 0}, {-1, 0, 0}, 4},
-      {"sphere by its largest axis", ColliderShape::Sphere, {1, 1, 1}, {1, 2, 1}, {0, 0, 0}, {0, 0, 0}, {0, 5, 0}, {0, -1, 0}, 4},
-      {"sphere off-centre ray", ColliderShape::Sphere, {2, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {-5, 0.6f, 0}, {1, 0, 0}, 4.2f},
-      {"capsule from the side", ColliderShape::Capsule, {0.5f, 3, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {5, 1, 0}, {-1, 0, 0}, 4.75f},
-      {"capsule onto its cap", ColliderShape::Capsule, {0.5f, 3, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {0, 5, 0}, {0, -1, 0}, 3.5f},
-      {"capsule lower than wide", ColliderShape::Capsule, {2, 1, 2}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {0, 5, 0}, {0, -1, 0}, 4},
-      {"capsule turned on its side", ColliderShape::Capsule, {1, 4, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 90}, {5, 0, 0}, {-1, 0, 0}, 3},
-      {"centre carried by rotation", ColliderShape::Box, {1, 1, 1}, {1, 1, 1}, {0, 1, 0}, {0, 0, 90}, {-1, 5, 0}, {0, -1, 0}, 4.5f},
-      {"centre carried by scale", ColliderShape::Box, {1, 1, 1}, {2, 2, 2}, {0, 1, 0}, {0, 0, 0}, {0, 5, 0}, {0, -1, 0}, 2},
-      {"scaled to nothing keeps a speck", ColliderShape::Box, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 5, 0}, {0, -1, 0}, 5},
+      // name, shape, size, scale, centre, rotation; the ray and its distance to the hit
+      {"box stretched on y", ColliderShape::Box, {2, 1, 1}, {1, 3, 1}, {0, 0, 0}, {0, 0, 0},
+       {0, 5, 0}, {0, -1, 0}, 3.5f},
+      {"box from the side", ColliderShape::Box, {2, 1, 1}, {1, 3, 1}, {0, 0, 0}, {0, 0, 0},
+       {5, 0, 0}, {-1, 0, 0}, 4},
+      {"sphere by its largest axis", ColliderShape::Sphere, {1, 1, 1}, {1, 2, 1}, {0, 0, 0}, {0, 0, 0},
+       {0, 5, 0}, {0, -1, 0}, 4},
+      {"sphere off-centre ray", ColliderShape::Sphere, {2, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0},
+       {-5, 0.6f, 0}, {1, 0, 0}, 4.2f},
+      {"capsule from the side", ColliderShape::Capsule, {0.5f, 3, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0},
+       {5, 1, 0}, {-1, 0, 0}, 4.75f},
+      {"capsule onto its cap", ColliderShape::Capsule, {0.5f, 3, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0},
+       {0, 5, 0}, {0, -1, 0}, 3.5f},
+      {"capsule lower than wide", ColliderShape::Capsule, {2, 1, 2}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0},
+       {0, 5, 0}, {0, -1, 0}, 4},
+      {"capsule turned on its side", ColliderShape::Capsule, {1, 4, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 90},
+       {5, 0, 0}, {-1, 0, 0}, 3},
+      {"centre carried by rotation", ColliderShape::Box, {1, 1, 1}, {1, 1, 1}, {0, 1, 0}, {0, 0, 90},
+       {-1, 5, 0}, {0, -1, 0}, 4.5f},
+      {"centre carried by scale", ColliderShape::Box, {1, 1, 1}, {2, 2, 2}, {0, 1, 0}, {0, 0, 0},
+       {0, 5, 0}, {0, -1, 0}, 2},
+      {"scaled to nothing keeps a speck", ColliderShape::Box, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
+       {0, 5, 0}, {0, -1, 0}, 5},
   };
+  // clang-format on
   for (const ShapeCase& c : cases) {
     World world(FixtureOptions());
     Collider* collider = AddSolid(world, "Shape", c.shape, {0, 0, 0}, c.size, kDefault);
@@ -187,6 +205,13 @@ TEST(PhysicsCasts, NameTheHitPartOfABodyWithSeveralColliders) {
   EXPECT_EQ(rightHit->collider, right);
   EXPECT_EQ(left->AttachedBody(), o->Get<Body>());
   EXPECT_NEAR(rightHit->point.y, 1.5f, kTolerance);
+
+  o->Get<Body>()->SetEnabled(false);
+  const auto alone = physics::RayCast({1, 5, 0}, {0, -1, 0}, 10, all);
+  ASSERT_TRUE(alone) << "without the body the colliders stand alone where they were";
+  EXPECT_EQ(alone->collider, right);
+  EXPECT_EQ(right->AttachedBody(), nullptr);
+  EXPECT_NEAR(alone->point.y, 1.5f, kTolerance);
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST(PhysicsContent, BadValuesAreReportedWithFileAndPointer) {
   const std::vector<std::string> expected = {
       "/objects/0/components/0/size: expected three extents greater than 0 for a box",
       "/objects/1/components/0/size: expected a diameter (x) greater than 0 for a sphere",
-      "/objects/2/components/0/size: expected a diameter (x) and a height (y) greater than 0 for a capsule",
+      "/objects/2/components/0/size: expected a diameter (x) and a height (y) greater than 0 for a "
+      "capsule",
       "/objects/3/components/0/mass: expected a number greater than 0",
       "/objects/3/components/0/linearDamping: expected a number from 0 to 1",
       "/objects/4/components/0/swingLimit: expected a number from 0 to 180",

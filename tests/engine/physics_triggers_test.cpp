@@ -20,9 +20,12 @@ std::vector<std::string> g_heard;
 
 const char* PhaseName(TriggerPhase p) {
   switch (p) {
-    case TriggerPhase::Enter: return "Enter";
-    case TriggerPhase::Stay: return "Stay";
-    case TriggerPhase::Exit: return "Exit";
+    case TriggerPhase::Enter:
+      return "Enter";
+    case TriggerPhase::Stay:
+      return "Stay";
+    case TriggerPhase::Exit:
+      return "Exit";
   }
   return "?";
 }
@@ -33,8 +36,8 @@ class PtListener : public Component {
   std::function<void(TriggerPhase, Collider*)> reaction;
   void OnTriggerContact(TriggerPhase phase, Collider* other) override {
     if (reaction) reaction(phase, other);
-    g_heard.push_back(fmt::format("{}:{}:{}@{}", Object().name, PhaseName(phase), other->Object().name,
-                                  World::Current().GetClock().stepIndex));
+    g_heard.push_back(fmt::format("{}:{}:{}@{}", Object().name, PhaseName(phase),
+                                  other->Object().name, World::Current().GetClock().stepIndex));
   }
 };
 
@@ -111,10 +114,14 @@ TEST_F(PhysicsTriggers, LeavingWhileInsideSendsExitToWhatIsStillLive) {
        [](World&, SceneObject&, SceneObject& zone) { zone.Get<Collider>()->SetEnabled(false); },
        {"Zone:Exit:Ball@", "Ball:Exit:Zone@"},
        [](SceneObject&, SceneObject& zone) { zone.Get<Collider>()->SetEnabled(true); }},
-      {"the ball deactivated", [](World&, SceneObject& ball, SceneObject&) { ball.SetActive(false); },
-       {"Zone:Exit:Ball@"}, [](SceneObject& ball, SceneObject&) { ball.SetActive(true); }},
-      {"the ball destroyed", [](World& w, SceneObject& ball, SceneObject&) { w.Destroy(&ball); },
-       {"Zone:Exit:Ball@"}, nullptr},
+      {"the ball deactivated",
+       [](World&, SceneObject& ball, SceneObject&) { ball.SetActive(false); },
+       {"Zone:Exit:Ball@"},
+       [](SceneObject& ball, SceneObject&) { ball.SetActive(true); }},
+      {"the ball destroyed",
+       [](World& w, SceneObject& ball, SceneObject&) { w.Destroy(&ball); },
+       {"Zone:Exit:Ball@"},
+       nullptr},
   };
   for (const LeaveCase& c : cases) {
     World world(FixtureOptions());
@@ -153,7 +160,7 @@ TEST_F(PhysicsTriggers, AHandlerThatRemovesAColliderDoesNotCutIntoTheContactItHe
   zone->Add<PtListener>();
   world_.Frames(3);
   EXPECT_EQ(g_heard, (std::vector<std::string>{"Zone:Enter:Ball@0", "Zone:Enter:Ball@0",
-                                                "Zone:Exit:Ball@0", "Zone:Exit:Ball@0"}));
+                                               "Zone:Exit:Ball@0", "Zone:Exit:Ball@0"}));
 }
 
 struct LayerCase {
@@ -164,7 +171,7 @@ struct LayerCase {
 TEST_F(PhysicsTriggers, TheLayerTableDecidesWhoTouches) {
   const std::vector<LayerCase> cases = {
       {kWalker, kGhost, false}, {kGhost, kWalker, false}, {kWalker, kGround, true},
-      {kGhost, kDefault, true},  {kWalker, kWalker, true},
+      {kGhost, kDefault, true}, {kWalker, kWalker, true},
   };
   for (const LayerCase& c : cases) {
     World world(FixtureOptions());
@@ -186,7 +193,8 @@ TEST_F(PhysicsTriggers, NeitherOtherTriggersNorTheTriggersOwnObjectAreSensed) {
   EXPECT_TRUE(g_heard.empty()) << ::testing::PrintToString(g_heard);
   own->size = {2, 2, 2};
   world_.Frames(2);
-  EXPECT_EQ(g_heard.front(), "Mist:Enter:Zone@4") << "a solid on the zone's object is sensed by others";
+  EXPECT_EQ(g_heard.front(), "Mist:Enter:Zone@4")
+      << "a solid on the zone's object is sensed by others";
 }
 
 TEST_F(PhysicsTriggers, AFallingBodyIsSensedByThePartThatEnters) {
@@ -194,11 +202,11 @@ TEST_F(PhysicsTriggers, AFallingBodyIsSensedByThePartThatEnters) {
   SceneObject* dumbbell = world_.CreateObject("Dumbbell");
   dumbbell->GetTransform().SetPosition({0, 3, 0});
   dumbbell->Add<Body>();
-  auto* inside = dumbbell->Add<Collider>();
-  inside->shape = ColliderShape::Sphere;
   auto* outside = dumbbell->Add<Collider>();
   outside->shape = ColliderShape::Sphere;
   outside->centre = {4, 0, 0};
+  auto* inside = dumbbell->Add<Collider>();
+  inside->shape = ColliderShape::Sphere;
   std::vector<Collider*> entered;
   auto* listener = dumbbell->Add<PtListener>();
   Collider* zoneCollider = world_.FindObject("Zone")->Get<Collider>();

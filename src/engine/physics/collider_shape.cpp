@@ -13,9 +13,12 @@ float Extent(float v) { return std::max(std::abs(v), kMinColliderExtent); }
 
 std::unique_ptr<btConvexInternalShape> MakeShape(ColliderShape shape) {
   switch (shape) {
-    case ColliderShape::Sphere: return std::make_unique<btSphereShape>(0.5f);
-    case ColliderShape::Capsule: return std::make_unique<btCapsuleShape>(0.5f, 1.0f);
-    case ColliderShape::Box: break;
+    case ColliderShape::Sphere:
+      return std::make_unique<btSphereShape>(0.5f);
+    case ColliderShape::Capsule:
+      return std::make_unique<btCapsuleShape>(0.5f, 1.0f);
+    case ColliderShape::Box:
+      break;
   }
   return std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
 }

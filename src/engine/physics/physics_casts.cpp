@@ -30,10 +30,11 @@ struct ClosestInMask : btBroadphaseRayCallback {
     }
     const auto& body = *static_cast<const BodyState*>(rigid->getUserPointer());
     const auto* compound = body.compound && rigid->getCollisionShape() == body.compound.get()
-                               ? body.compound.get() : nullptr;
+                               ? body.compound.get()
+                               : nullptr;
     for (size_t i = 0; i < body.parts.size(); ++i) {
-      const btTransform local = compound ? compound->getChildTransform(static_cast<int>(i))
-                                         : btTransform::getIdentity();
+      const btTransform local =
+          compound ? compound->getChildTransform(static_cast<int>(i)) : btTransform::getIdentity();
       Test(*body.parts[i], rigid->getWorldTransform() * local);
     }
     return true;

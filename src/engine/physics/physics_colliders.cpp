@@ -74,18 +74,7 @@ void PhysicsWorld::SyncCollider(ColliderState& s) {
   const glm::vec3 scale = version != built.version ? t.WorldScale() : built.scale;
   const bool newKind = !s.shape || c.shape != built.shape;
   const bool resized = newKind || c.size != built.size || scale != built.scale;
-  if (newKind) {
-    // Nothing may hold the old shape while it is replaced.
-    if (s.inWorld) dynamics_.removeCollisionObject(&s.object);
-    s.inWorld = false;
-    if (s.role == ColliderRole::Part && s.body->inWorld) {
-      dynamics_.removeRigidBody(&s.body->rigid);
-      s.body->inWorld = false;
-    }
-    s.shape = MakeShape(c.shape);
-    s.object.setCollisionShape(s.shape.get());
-    built.shape = c.shape;
-  }
+  if (newKind) ReplaceShape(s);
   if (resized) {
     SizeShape(*s.shape, c.shape, c.size, scale);
     built.size = c.size;
@@ -97,14 +86,29 @@ void PhysicsWorld::SyncCollider(ColliderState& s) {
   const bool relayered = c.Object().layer != built.layer;
   built.layer = c.Object().layer;
   if (s.role == ColliderRole::Part) {
-    if (resized || centreMoved || relayered) s.body->shapeDirty = true;
+    // The body follows the object and its layer; only its shape changes.
+    if (resized || centreMoved) s.body->shapeDirty = true;
     return;
   }
   SyncStandalone(s, resized, moved, relayered);
 }
 
+void PhysicsWorld::ReplaceShape(ColliderState& s) {
+  // Nothing may hold the old shape while it is replaced.
+  if (s.inWorld) dynamics_.removeCollisionObject(&s.object);
+  s.inWorld = false;
+  if (s.role == ColliderRole::Part && s.body->inWorld) {
+    dynamics_.removeRigidBody(&s.body->rigid);
+    s.body->inWorld = false;
+  }
+  s.shape = MakeShape(s.owner->shape);
+  s.object.setCollisionShape(s.shape.get());
+  s.built.shape = s.owner->shape;
+}
+
 void PhysicsWorld::SyncStandalone(ColliderState& s, bool resized, bool moved, bool relayered) {
-  if (moved) s.object.setWorldTransform(ColliderWorldPose(*s.owner));
+  // A collider that was part of a body has not been placed on its own.
+  if (moved || !s.inWorld) s.object.setWorldTransform(ColliderWorldPose(*s.owner));
   s.object.setUserIndex(s.built.layer);
   if (s.role != ColliderRole::Static) return;  // triggers stay out of the world
   if (s.inWorld && relayered) {

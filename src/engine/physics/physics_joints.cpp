@@ -19,9 +19,10 @@ btTransform JointFrame(const Joint& j) {
   axis = length > 1e-6f ? axis / length : glm::vec3(1.0f, 0.0f, 0.0f);
   btVector3 a = ToBt(axis), p, q;
   btPlaneSpace1(a, p, q);
-  const btMatrix3x3 basis = j.kind == JointKind::Hinge
-                                ? btMatrix3x3(p.x(), q.x(), a.x(), p.y(), q.y(), a.y(), p.z(), q.z(), a.z())
-                                : btMatrix3x3(a.x(), p.x(), q.x(), a.y(), p.y(), q.y(), a.z(), p.z(), q.z());
+  const btMatrix3x3 basis =
+      j.kind == JointKind::Hinge
+          ? btMatrix3x3(p.x(), q.x(), a.x(), p.y(), q.y(), a.y(), p.z(), q.z(), a.z())
+          : btMatrix3x3(a.x(), p.x(), q.x(), a.y(), p.y(), q.y(), a.z(), p.z(), q.z());
   return btTransform(basis, ToBt(t.TransformPoint(j.anchor)));
 }
 
@@ -30,15 +31,17 @@ std::unique_ptr<btTypedConstraint> MakeConstraint(const Joint& j, btRigidBody& o
   const btTransform frame = JointFrame(j);
   const btTransform inOwn = own.getWorldTransform().inverse() * frame;
   if (j.kind == JointKind::Hinge) {
-    auto hinge = connected ? std::make_unique<btHingeConstraint>(
-                                 own, *connected, inOwn, connected->getWorldTransform().inverse() * frame)
-                           : std::make_unique<btHingeConstraint>(own, inOwn);
+    auto hinge = connected
+                     ? std::make_unique<btHingeConstraint>(
+                           own, *connected, inOwn, connected->getWorldTransform().inverse() * frame)
+                     : std::make_unique<btHingeConstraint>(own, inOwn);
     hinge->setLimit(Radians(j.lowLimit), Radians(j.highLimit));
     return hinge;
   }
-  auto cone = connected ? std::make_unique<btConeTwistConstraint>(
-                              own, *connected, inOwn, connected->getWorldTransform().inverse() * frame)
-                        : std::make_unique<btConeTwistConstraint>(own, inOwn);
+  auto cone = connected
+                  ? std::make_unique<btConeTwistConstraint>(
+                        own, *connected, inOwn, connected->getWorldTransform().inverse() * frame)
+                  : std::make_unique<btConeTwistConstraint>(own, inOwn);
   cone->setLimit(Radians(j.swingLimit), Radians(j.swingLimit), Radians(j.twistLimit));
   return cone;
 }

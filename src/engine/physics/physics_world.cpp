@@ -17,9 +17,7 @@ int DepthOf(const SceneObject& o) {
   return depth;
 }
 
-BodyPose PoseOf(const btTransform& t) {
-  return {ToGlm(t.getOrigin()), ToGlm(t.getRotation())};
-}
+BodyPose PoseOf(const btTransform& t) { return {ToGlm(t.getOrigin()), ToGlm(t.getRotation())}; }
 
 bool SamePose(const BodyPose& a, const BodyPose& b) {
   return a.position == b.position && a.rotation == b.rotation;
@@ -73,7 +71,7 @@ void PhysicsWorld::PhysicsStep() {
 }
 
 void PhysicsWorld::Sync() {
-  if (filter_.Refresh(World::Current().Content())) {
+  if (!filter_.Loaded() && filter_.Refresh(World::Current().Content())) {
     // Pairs made under the old table are stale: put everything in again.
     for (ColliderState* c : colliders_) {
       if (!c->inWorld) continue;

@@ -59,6 +59,7 @@ class PhysicsWorld : public WorldSystem {
 
  private:
   void SyncCollider(ColliderState& s);
+  void ReplaceShape(ColliderState& s);
   void SyncStandalone(ColliderState& s, bool resized, bool moved, bool relayered);
   void SyncBodyState(BodyState& b);
   // The body's state while it is registered, else nullptr.

@@ -97,18 +97,20 @@ std::optional<ShapeHit> RayHitsShape(const btCollisionShape& shape, const btTran
   std::optional<LocalHit> hit;
   switch (shape.getShapeType()) {
     case BOX_SHAPE_PROXYTYPE:
-      hit = HitBox(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(), o, d, maxDistance);
+      hit = HitBox(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(), o, d,
+                   maxDistance);
       break;
     case SPHERE_SHAPE_PROXYTYPE:
-      hit = HitSphere(btVector3(0.0f, 0.0f, 0.0f), static_cast<const btSphereShape&>(shape).getRadius(),
-                      o, d, maxDistance);
+      hit = HitSphere(btVector3(0.0f, 0.0f, 0.0f),
+                      static_cast<const btSphereShape&>(shape).getRadius(), o, d, maxDistance);
       break;
     case CAPSULE_SHAPE_PROXYTYPE: {
       const auto& capsule = static_cast<const btCapsuleShape&>(shape);
       hit = HitCapsule(capsule.getRadius(), capsule.getHalfHeight(), o, d, maxDistance);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (!hit) return std::nullopt;
   return ShapeHit{hit->t, (basis * hit->normal).normalized()};

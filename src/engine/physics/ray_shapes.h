@@ -11,8 +11,8 @@
 namespace sky {
 
 struct ShapeHit {
-  float distance;      // along the ray, from its origin
-  btVector3 normal;    // unit length, in world space
+  float distance;    // along the ray, from its origin
+  btVector3 normal;  // unit length, in world space
 };
 
 // Where the ray from `origin` along the unit `direction` first enters the

@@ -37,13 +37,15 @@ struct CandidateCollector : btBroadphaseAabbCallback {
 struct OverlapCollector : btCollisionWorld::ContactResultCallback {
   OverlapCollector(const btCollisionObject& t, std::vector<const ColliderState*>& out)
       : trigger(&t), hits(&out) {}
-  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int indexA,
-                           const btCollisionObjectWrapper* b, int, int indexB) override {
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int,
+                           int indexA, const btCollisionObjectWrapper* b, int,
+                           int indexB) override {
     if (point.getDistance() > 0.0f) return 0.0f;
     const bool triggerIsA = a->getCollisionObject() == trigger;
     const ColliderState* other = triggerIsA ? ColliderOf(b->getCollisionObject(), indexB)
-                                       : ColliderOf(a->getCollisionObject(), indexA);
-    if (other && std::find(hits->begin(), hits->end(), other) == hits->end()) hits->push_back(other);
+                                            : ColliderOf(a->getCollisionObject(), indexA);
+    if (other && std::find(hits->begin(), hits->end(), other) == hits->end())
+      hits->push_back(other);
     return 0.0f;
   }
   const btCollisionObject* trigger;
@@ -72,7 +74,8 @@ void TriggerContacts::Update(btCollisionWorld& world, const std::vector<Collider
   found_.clear();
   for (ColliderState* s : colliders)
     if (s->role == ColliderRole::Trigger) FindOverlaps(world, *s, layers);
-  std::sort(found_.begin(), found_.end(), [](const Pair& a, const Pair& b) { return a.key < b.key; });
+  std::sort(found_.begin(), found_.end(),
+            [](const Pair& a, const Pair& b) { return a.key < b.key; });
   found_.erase(std::unique(found_.begin(), found_.end(),
                            [](const Pair& a, const Pair& b) { return a.key == b.key; }),
                found_.end());
@@ -117,7 +120,8 @@ void TriggerContacts::QueueChanges() {
 }
 
 void TriggerContacts::Queue(TriggerPhase phase, const Pair& pair) {
-  queue_.push_back({phase, pair.key, Ref<Collider>(pair.trigger), Ref<Collider>(pair.other), false});
+  queue_.push_back(
+      {phase, pair.key, Ref<Collider>(pair.trigger), Ref<Collider>(pair.other), false});
 }
 
 void TriggerContacts::Forget(const Collider& collider) {
