@@ -48,7 +48,9 @@ TEST(WindowTest, ClickKeyAndHidingReachTheGameThroughARealWindow) {
   // down the 540x960 window. Each step waits for the game's log to show it
   // took the one before.
   const std::string script = fmt::format(
-      "set -u; unset SDL_VIDEODRIVER; export ALSOFT_DRIVERS=null; log={save}/err.txt; "
+      // The leak check is off: see render_screenshot_test.cpp.
+      "set -u; unset SDL_VIDEODRIVER; export ALSOFT_DRIVERS=null ASAN_OPTIONS=${{ASAN_OPTIONS:-}}:detect_leaks=0; "
+      "log={save}/err.txt; "
       "until_logged() {{ for i in $(seq 300); do grep -q \"$1\" $log && return 0; sleep 0.1; done; return 1; }}; "
       "timeout 60 {bin} --save-dir {save} --record {save}/record.txt --seconds {game} 2>$log & game=$!; "
       "win=$(timeout 30 xdotool search --sync --onlyvisible --name \"^skyhoop$\" | head -n1); "

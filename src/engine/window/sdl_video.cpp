@@ -19,7 +19,7 @@ bool HasDisplay() {
   return (x && *x) || (wayland && *wayland);
 }
 
-// Picks the video driver before SDL starts. Offscreen asked for is
+// Picks the video driver before SDL starts: offscreen asked for is
 // offscreen whatever the environment says; otherwise SDL_VIDEODRIVER wins,
 // and without it and without a display the offscreen driver is used.
 void ChooseDriver(SurfaceKind surface) {
@@ -61,11 +61,11 @@ bool ContextIsUsable(bool gles, std::string& error) {
 }  // namespace
 
 bool SdlVideo::Open(const WindowSettings& settings, std::string& error) {
-  ChooseDriver(settings.surface);
   // The save store flushes on SIGINT and SIGTERM through its own handlers.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that focuses the window is a press like any other.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  ChooseDriver(settings.surface);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = fmt::format("SDL video does not start: {}", SDL_GetError());
     return false;
