@@ -150,11 +150,11 @@ void UIBatch::AddImage(const UIImage& image, float alpha, const UIPixelBasis& ba
   const SpriteStyle style = StyleOfSprite(image.sprite, known);
   if (!known) NoteUnknownSprite(image.sprite);
 
-  const float unitX = glm::length(basis.ax), unitY = glm::length(basis.ay);
-  const glm::vec2 pixels(box.width * unitX, box.height * unitY);
+  const float spanX = glm::length(basis.ax), spanY = glm::length(basis.ay);
+  const glm::vec2 pixels(box.width * spanX, box.height * spanY);
   if (!(pixels.x > 0.0f && pixels.y > 0.0f)) return;
   const float margin = style.shadowReach * std::min(pixels.x, pixels.y);
-  const glm::vec2 grow(margin / unitX, margin / unitY);  // local units
+  const glm::vec2 grow(margin / spanX, margin / spanY);  // local units
   const glm::vec2 uvGrow = grow / glm::vec2(box.width, box.height);
   const float x0 = box.x - grow.x, x1 = box.x + box.width + grow.x;
   const float y0 = box.y - grow.y, y1 = box.y + box.height + grow.y;
