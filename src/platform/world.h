@@ -141,6 +141,13 @@ class World {
     if (auto* s = FindSystem(typeid(S))) return static_cast<S&>(*s);
     return static_cast<S&>(AddSystem(typeid(S), std::make_unique<S>()));
   }
+  // The current world's system of this kind, if there is a world and it
+  // has one.
+  template <class S>
+  static S* FindCurrentSystem() {
+    World* world = TryCurrent();
+    return world ? world->TryGetSystem<S>() : nullptr;
+  }
   template <class S>
   S* TryGetSystem() {
     return static_cast<S*>(FindSystem(typeid(S)));

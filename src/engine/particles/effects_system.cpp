@@ -3,25 +3,15 @@
 
 #include <algorithm>
 
+#include "engine/component_list.h"
+
 namespace sky {
-namespace {
-
-template <class T>
-void AddOnce(std::vector<T*>& list, T* item) {
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-
-}  // namespace
-
 void EffectsSystem::Add(ParticleEmitter* emitter) { AddOnce(emitters_, emitter); }
 void EffectsSystem::Remove(ParticleEmitter* emitter) { std::erase(emitters_, emitter); }
 void EffectsSystem::Add(MotionTrail* trail) { AddOnce(trails_, trail); }
 void EffectsSystem::Remove(MotionTrail* trail) { std::erase(trails_, trail); }
 
-EffectsSystem* EffectsSystem::Find() {
-  World* world = World::TryCurrent();
-  return world ? world->TryGetSystem<EffectsSystem>() : nullptr;
-}
+EffectsSystem* EffectsSystem::Find() { return World::FindCurrentSystem<EffectsSystem>(); }
 
 EffectsSystem& EffectsSystem::Get() { return World::Current().GetSystem<EffectsSystem>(); }
 
