@@ -1,6 +1,7 @@
 // The character's death: the ragdoll takes over and the round is lost.
 #include "bounce/player.h"
 #include "bounce/ragdoll.h"
+#include "camera/camera_rig.h"
 #include "flow/round_manager.h"
 #include "hud/vibration_gate.h"
 
@@ -21,7 +22,7 @@ void Player::Die(glm::vec3 ragdollForceDirection, bool fail, float ragdollForce,
   if (ParticleEmitter* effect = deathVFX.Get()) effect->PlayDetachedAt(GetTransform().Position());
   PlaySound(deathSFX);
   OnDeath.Raise();
-  // The camera rig stops following here once it exists in the game.
+  if (CameraRig* rig = CameraRig::Instance.Get()) rig->StopFollowCurrentTarget();
   if (fail)
     if (RoundManager* round = RoundManager::Instance.Get()) round->EndRound(false);
   Object().SetActive(false);

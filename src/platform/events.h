@@ -118,7 +118,14 @@ class Event {
     }
   }
   void RemoveAllListeners() {
-    for (auto& l : listeners_) MarkRemoved(l);
+    // Mark first and compact once: compacting inside the loop would erase
+    // under the iteration and skip listeners.
+    for (auto& l : listeners_) {
+      if (l.removed) continue;
+      l.removed = true;
+      ++removedCount_;
+    }
+    if (raising_ == 0) Compact();
   }
 
   void Raise(A... a) {

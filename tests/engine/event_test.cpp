@@ -215,6 +215,16 @@ TEST_F(EventTest, RemoveByMemberFunctionMatchesOwnerAndMethod) {
   EXPECT_EQ(ev.ListenerCount(), 2);
 }
 
+TEST(EventRemoveAll, RemovesEveryListenerOutsideARaise) {
+  Event<int> ev;
+  int heard = 0;
+  for (int i = 0; i < 4; ++i) ev.Add([&heard](int) { ++heard; });
+  ev.RemoveAllListeners();
+  EXPECT_EQ(ev.ListenerCount(), 0);
+  ev.Raise(1);
+  EXPECT_EQ(heard, 0);
+}
+
 TEST(EventCopy, CopyKeepsWiredCallsButNotRuntimeListeners) {
   Event<int> ev;
   ev.Wired().push_back(WiredCall{});

@@ -1,0 +1,87 @@
+// VirtualCamera: its description and how it places itself each frame.
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+
+#include "engine/cameras/camera_system.h"
+#include "engine/render/step_interpolation.h"
+
+
+namespace sky {
+
+SKY_COMPONENT(VirtualCamera)
+
+namespace {
+
+// Where an object is drawn this frame: between its last two physics poses
+// when a body moves it, so views follow what the player sees.
+glm::vec3 DrawnPosition(const SceneObject& object) {
+  const glm::mat4 m = DrawnWorldMatrix(object, StepBlend(World::Current().GetClock()));
+  return glm::vec3(m[3]);
+}
+
+// The share of the remaining distance to close this frame with a damping
+// of `seconds` (frame-rate independent); 1 when there is no damping.
+float DampingShare(float seconds, float dt) {
+  if (!(seconds > 0.0f)) return 1.0f;
+  return 1.0f - std::exp(-dt / seconds);
+}
+
+}  // namespace
+
+void VirtualCamera::Describe(Schema<VirtualCamera>& s) {
+  s.Field("priority", &VirtualCamera::priority);
+  s.Field("follow", &VirtualCamera::follow);
+  s.Field("lookAt", &VirtualCamera::lookAt);
+  s.Field("followOffset", &VirtualCamera::followOffset);
+  s.Field("lookAtOffset", &VirtualCamera::lookAtOffset);
+  s.Field("followDamping", &VirtualCamera::followDamping).Check([](const void* v) -> std::string {
+    const auto& d = *static_cast<const glm::vec3*>(v);
+    return d.x >= 0.0f && d.y >= 0.0f && d.z >= 0.0f ? "" : "expected dampings of at least 0 seconds";
+  });
+  s.Field("lookAtDamping", &VirtualCamera::lookAtDamping).NonNegative();
+  s.Field("fieldOfView", &VirtualCamera::fieldOfView).Range(0.0f, 179.0f);
+}
+
+void VirtualCamera::OnEnabled() {
+  CameraSystem& system = CameraSystem::Get();
+  enabledStamp_ = system.NextStamp();
+  placed_ = false;
+  system.Add(this);
+}
+
+void VirtualCamera::OnDisabled() {
+  if (CameraSystem* system = CameraSystem::Find()) system->Remove(this);
+}
+
+void VirtualCamera::UpdatePose(float dt) {
+  Transform& t = GetTransform();
+  glm::vec3 position = t.Position();
+  if (const SceneObject* target = follow.Get()) {
+    const glm::vec3 wanted = DrawnPosition(*target) + followOffset;
+    if (!placed_) {
+      position = wanted;
+    } else {
+      for (int axis = 0; axis < 3; ++axis)
+        position[axis] += (wanted[axis] - position[axis]) * DampingShare(followDamping[axis], dt);
+    }
+  }
+  glm::quat rotation = t.Rotation();
+  if (const SceneObject* target = lookAt.Get()) {
+    const glm::vec3 toTarget = DrawnPosition(*target) + lookAtOffset - position;
+    const float length = glm::length(toTarget);
+    // On top of the target, or looking straight up or down: keep facing
+    // where the view faces rather than turning to an undefined direction.
+    if (length > 1e-4f) {
+      const glm::vec3 dir = toTarget / length;
+      if (std::abs(dir.y) < 0.9999f) {
+        const glm::quat wanted = glm::quatLookAtLH(dir, glm::vec3(0.0f, 1.0f, 0.0f));
+        rotation = placed_ ? glm::slerp(rotation, wanted, DampingShare(lookAtDamping, dt)) : wanted;
+      }
+    }
+  }
+  t.SetPositionAndRotation(position, rotation);
+  placed_ = true;
+}
+
+}  // namespace sky
