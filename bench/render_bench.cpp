@@ -1,7 +1,8 @@
 // Rendering cost on the software renderer: a 540x960 frame of a level-like
-// scene (track, trampolines, hoop, character, ball, the round's UI)
-// against an empty cleared frame and against the sky alone, with draw
-// calls and heap allocations per frame as counters.
+// scene (track, trampolines, hoop, character, ball, the round's UI) and of
+// the first level itself in play, against an empty cleared frame and
+// against the sky alone, with draw calls and heap allocations per frame
+// as counters; and the time from nothing to the first frame of a level.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 
 #include "bench_support.h"
 #include "platform/render.h"
+#include "platform/store.h"
+#include "platform/ui.h"
 #include "platform/ui_elements.h"
 #include "platform/window.h"
 #include "platform/world.h"
@@ -18,6 +21,8 @@ namespace sky {
 namespace {
 
 constexpr int kWarmFrames = 5;
+constexpr int kFirstLevelScene = 2;
+constexpr double kFrame = 1.0 / 60.0;
 
 std::unique_ptr<GameWindow> OpenOffscreen(benchmark::State& state) {
   WindowSettings settings;
@@ -151,9 +156,77 @@ void BM_RenderSceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderSceneFrame)->Unit(benchmark::kMillisecond);
 
+WorldOptions ContentOptions() {
+  WorldOptions options;
+  options.contentDir = SKYHOOP_SOURCE_DIR "/content";
+  return options;
+}
+
+// Presses the start control once it shows, as a player would.
+bool StartRound(World& world) {
+  for (int frame = 0; frame < 600; ++frame) {
+    for (const UIButtonView& view : ui::VisibleButtons()) {
+      const UIButton* button = view.button.Get();
+      if (!button || !view.finishedShowing || !view.reachable) continue;
+      for (const WiredCall& call : button->OnClick.Wired())
+        if (call.method && call.method->name == "StartRound") {
+          world.GetInput().QueuePress(view.centre);
+          world.Frame(kFrame);
+          return true;
+        }
+    }
+    world.Frame(kFrame);
+  }
+  return false;
+}
+
+// The first level a second into its round: the track, its hazards and
+// pick-ups, the character bouncing and the round's HUD.
+void BM_RenderLevelFrame(benchmark::State& state) {
+  auto window = OpenOffscreen(state);
+  if (!window) return;
+  store::Close();
+  World world(ContentOptions());
+  std::string error;
+  if (!world.LoadSceneNow(kFirstLevelScene, &error)) {
+    state.SkipWithError(("the first level does not load: " + error).c_str());
+    return;
+  }
+  if (!StartRound(world)) {
+    state.SkipWithError("the first level shows no start control");
+    return;
+  }
+  world.Frames(60);
+  RunFrames(state, *window, [&] { window->Render(&world); });
+  state.counters["models"] = window->Stats().modelsDrawn;
+  state.counters["ui_quads"] = window->Stats().uiQuads;
+}
+BENCHMARK(BM_RenderLevelFrame)->Unit(benchmark::kMillisecond);
+
+// From nothing to the first frame of the first level on screen: the
+// window and its GL context, the shaders and the font, the level's load
+// and one frame drawn and finished.
+void BM_StartUpToFirstLevelFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    auto window = OpenOffscreen(state);
+    if (!window) return;
+    store::Close();
+    World world(ContentOptions());
+    if (!world.LoadSceneNow(kFirstLevelScene)) {
+      state.SkipWithError("the first level does not load");
+      return;
+    }
+    world.Frame(kFrame);
+    window->Render(&world);
+    window->Finish();
+  }
+}
+BENCHMARK(BM_StartUpToFirstLevelFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 [[maybe_unused]] const bool kRatios = bench::CompareTo("BM_RenderSceneFrame", "BM_RenderClearedFrame") &&
                                       bench::CompareTo("BM_RenderSceneFrame", "BM_RenderSkyOnlyFrame") &&
-                                      bench::CompareTo("BM_RenderSkyOnlyFrame", "BM_RenderClearedFrame");
+                                      bench::CompareTo("BM_RenderSkyOnlyFrame", "BM_RenderClearedFrame") &&
+                                      bench::CompareTo("BM_RenderLevelFrame", "BM_RenderClearedFrame");
 
 }  // namespace
 }  // namespace sky

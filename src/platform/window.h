@@ -108,5 +108,8 @@ class GameWindow {
 
 // Writes a picture as a PNG file; false with a message naming the file.
 bool SavePng(const std::string& path, const Picture& picture, std::string& error);
+// Reads a PNG file as RGBA, rows top first; false with a message naming
+// the file and what is wrong with it.
+bool LoadPng(const std::string& path, Picture& picture, std::string& error);
 
 }  // namespace sky

@@ -87,9 +87,9 @@ class RenderFrameTest : public ::testing::Test {
   // Where a world point lands in the picture, for a camera made by AddCamera.
   static glm::ivec2 PixelOf(const ViewCamera& camera, glm::vec3 point) {
     const Transform& t = camera.GetTransform();
-    const glm::mat4 view = glm::lookAt(t.Position(), t.Position() + t.Forward(), t.Up());
-    const glm::mat4 projection = glm::perspective(glm::radians(camera.fieldOfView),
-                                                  float(kWidth) / kHeight, camera.nearClip, camera.farClip);
+    const glm::mat4 view = glm::lookAtLH(t.Position(), t.Position() + t.Forward(), t.Up());
+    const glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(camera.fieldOfView), float(kWidth) / kHeight,
+                                                       camera.nearClip, camera.farClip);
     const glm::vec3 p = glm::project(point, view, projection, glm::vec4(0, 0, kWidth, kHeight));
     return {static_cast<int>(p.x), kHeight - 1 - static_cast<int>(p.y)};
   }
@@ -187,6 +187,27 @@ TEST_F(RenderFrameTest, HiddenOrInactiveModelsDrawNothing) {
   }
 }
 
+TEST_F(RenderFrameTest, WhatIsToTheCamerasRightShowsOnTheRightAndUpShowsUp) {
+  // The scene's axes are left-handed; a right-handed view would mirror the
+  // picture and run the level from right to left.
+  AddCamera({0, 0, -10}, {0, 0, 0});  // looking along +z: right is +x
+  AddModel(ShapeKind::Sphere, {3, 0, 0}, glm::vec3(1.5f), {0.9f, 0.1f, 0.1f, 1});
+  AddModel(ShapeKind::Sphere, {0, 3, 0}, glm::vec3(1.5f), {0.1f, 0.9f, 0.1f, 1});
+  Draw();
+  int redX = 0, redCount = 0, greenY = 0, greenCount = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb c = At(x, y);
+      if (RedDominates(c)) redX += x, ++redCount;
+      if (GreenDominates(c)) greenY += y, ++greenCount;
+    }
+  }
+  ASSERT_GT(redCount, 0);
+  ASSERT_GT(greenCount, 0);
+  EXPECT_GT(redX / redCount, kWidth / 2);
+  EXPECT_LT(greenY / greenCount, kHeight / 2);  // rows count from the top
+}
+
 TEST_F(RenderFrameTest, SunShadowDarkensTheGroundBehindABox) {
   ViewCamera* camera = AddCamera({0, 12, 0}, {90, 0, 0});  // straight down
   SceneObject* sunObject = world_.CreateObject("Sun");
@@ -202,6 +223,48 @@ TEST_F(RenderFrameTest, SunShadowDarkensTheGroundBehindABox) {
   const Rgb s = At(shaded.x, shaded.y), l = At(lit.x, lit.y);
   EXPECT_LT(s.r + s.g + s.b + 90, l.r + l.g + l.b)
       << "shadow " << s.r << "," << s.g << "," << s.b << " lit " << l.r << "," << l.g << "," << l.b;
+}
+
+TEST_F(RenderFrameTest, ACasterOutOfSightStillThrowsItsShadowIntoView) {
+  // The camera looks straight down; the box hangs above and behind it,
+  // where the camera cannot see it, and the sun shines straight down.
+  ViewCamera* camera = AddCamera({0, 12, 0}, {90, 0, 0});
+  SceneObject* sunObject = world_.CreateObject("Sun");
+  sunObject->GetTransform().LookAt(glm::vec3(0.0f, -1.0f, 0.001f));
+  sunObject->Add<SunLight>();
+  AddModel(ShapeKind::Plane, {0, 0, 0}, {20, 0, 20}, {0.9f, 0.9f, 0.9f, 1.0f});
+  AddModel(ShapeKind::Box, {0, 14, 0}, {3, 1, 3}, {0.9f, 0.1f, 0.1f, 1.0f});
+  Draw();
+  const glm::ivec2 shaded = PixelOf(*camera, {0.0f, 0.0f, 0.0f});
+  const glm::ivec2 lit = PixelOf(*camera, {0.0f, 0.0f, 4.0f});
+  const Rgb s = At(shaded.x, shaded.y), l = At(lit.x, lit.y);
+  EXPECT_FALSE(RedDominates(s)) << "the box itself is out of sight";
+  EXPECT_LT(s.r + s.g + s.b + 90, l.r + l.g + l.b)
+      << "shadow " << s.r << "," << s.g << "," << s.b << " lit " << l.r << "," << l.g << "," << l.b;
+}
+
+TEST_F(RenderFrameTest, ModelsOfOneShapeKeepTheirOwnPlacesColoursAndSizes) {
+  // Drawn together in one call; each still brings its own transform,
+  // size and colour. The small far sphere takes a coarse mesh.
+  ViewCamera* camera = AddCamera({0, 0, -10}, {0, 0, 0});
+  struct Case {
+    glm::vec3 at;
+    float size;
+    Colour colour;
+    bool (*dominates)(Rgb);
+  } cases[] = {{{-3, 0, 0}, 1.5f, {0.9f, 0.1f, 0.1f, 1}, RedDominates},
+               {{0, 0, 0}, 2.5f, {0.1f, 0.9f, 0.1f, 1}, GreenDominates},
+               {{8, 0, 30}, 1.0f, {0.9f, 0.1f, 0.1f, 1}, RedDominates}};
+  for (const Case& c : cases) AddModel(ShapeKind::Sphere, c.at, glm::vec3(c.size), c.colour);
+  Draw();
+  for (const Case& c : cases) {
+    const glm::ivec2 centre = PixelOf(*camera, c.at);
+    const Rgb got = At(centre.x, centre.y);
+    EXPECT_TRUE(c.dominates(got)) << c.at.x << ": " << got.r << "," << got.g << "," << got.b;
+  }
+  // Just outside the middle sphere's edge the sky shows.
+  const glm::ivec2 beside = PixelOf(*camera, {1.4f, 0, 0});
+  EXPECT_FALSE(GreenDominates(At(beside.x, beside.y)));
 }
 
 TEST_F(RenderFrameTest, ParticlesAndTrailsDrawInTheirColours) {

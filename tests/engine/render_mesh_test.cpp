@@ -13,13 +13,14 @@ struct MeshCase {
   ShapeKind shape;
   float parameter;
   glm::vec3 extent;  // the mesh's full size along x, y and z
+  int detail = 0;
 };
 
 class MeshShapeTest : public ::testing::TestWithParam<MeshCase> {};
 
 TEST_P(MeshShapeTest, TrianglesFaceOutwardsAndFillTheUnitSize) {
   const MeshCase c = GetParam();
-  const MeshData mesh = BuildShapeMesh(c.shape, c.parameter);
+  const MeshData mesh = BuildShapeMesh(c.shape, c.parameter, c.detail);
   ASSERT_FALSE(mesh.indices.empty());
   ASSERT_EQ(mesh.indices.size() % 3, 0u);
   glm::vec3 lo(1e9f), hi(-1e9f);
@@ -53,7 +54,30 @@ INSTANTIATE_TEST_SUITE_P(
                       MeshCase{ShapeKind::Capsule, 3.0f, {1, 3, 1}},
                       MeshCase{ShapeKind::Cylinder, 0.0f, {1, 1, 1}},
                       MeshCase{ShapeKind::Plane, 0.0f, {1, 0, 1}},
-                      MeshCase{ShapeKind::Torus, 0.25f, {1, 0.25f, 1}}));
+                      MeshCase{ShapeKind::Torus, 0.25f, {1, 0.25f, 1}},
+                      // The coarser levels keep the same size and facing.
+                      MeshCase{ShapeKind::Sphere, 0.0f, {1, 1, 1}, 1},
+                      MeshCase{ShapeKind::Sphere, 0.0f, {1, 1, 1}, 2},
+                      MeshCase{ShapeKind::Capsule, 3.0f, {1, 3, 1}, 2},
+                      MeshCase{ShapeKind::Cylinder, 0.0f, {1, 1, 1}, 2},
+                      MeshCase{ShapeKind::Torus, 0.25f, {1, 0.25f, 1}, 2}));
+
+TEST(MeshDetailTest, SmallerOnScreenTakesCoarserMeshesAndBoxesHaveOne) {
+  for (ShapeKind shape : {ShapeKind::Sphere, ShapeKind::Capsule, ShapeKind::Cylinder, ShapeKind::Torus}) {
+    size_t previous = SIZE_MAX;
+    for (int detail = 0; detail < kMeshDetailLevels; ++detail) {
+      const size_t triangles = BuildShapeMesh(shape, 2.0f, detail).indices.size() / 3;
+      EXPECT_LT(triangles, previous) << int(shape) << " at level " << detail;
+      previous = triangles;
+    }
+    EXPECT_EQ(MeshDetailFor(shape, 500.0f), 0);
+    EXPECT_EQ(MeshDetailFor(shape, 50.0f), 1);
+    EXPECT_EQ(MeshDetailFor(shape, 5.0f), kMeshDetailLevels - 1);
+  }
+  EXPECT_EQ(MeshDetailFor(ShapeKind::Box, 5.0f), 0);
+  EXPECT_EQ(MeshDetailFor(ShapeKind::Plane, 5.0f), 0);
+  EXPECT_EQ(BuildShapeMesh(ShapeKind::Box, 0.0f, 2).indices.size(), BuildShapeMesh(ShapeKind::Box, 0.0f, 0).indices.size());
+}
 
 TEST(MeshSizeTest, ModelSizesBecomeAScaleAndAFormParameter) {
   struct Case {

@@ -10,9 +10,15 @@
 namespace sky {
 namespace {
 
-constexpr int kRoundSegments = 28;  // around the y axis
-constexpr int kSphereRings = 16;
-constexpr int kTorusTubeSegments = 16;  // a multiple of 4: rings at the top and the bottom
+// How finely round shapes are cut at each level of detail: segments
+// around the y axis (a multiple of 4, so that the outline reaches the full
+// width along x and z), rings of a sphere (even: a capsule's two caps take
+// half each) and segments around a torus's tube (a multiple of 4: rings
+// at the top and the bottom).
+struct Detail {
+  int segments, rings, tube;
+};
+constexpr Detail kDetails[kMeshDetailLevels] = {{28, 16, 16}, {16, 10, 8}, {12, 6, 8}};
 constexpr float kParameterStep = 1.0f / 32.0f;
 
 float Quantise(float v) { return std::round(v / kParameterStep) * kParameterStep; }
@@ -70,8 +76,8 @@ glm::vec3 Around(float u) {
 // A surface of revolution about y: the profile gives radius and height at
 // t in 0..1 (bottom to top) and the profile's outward normal in (r, y).
 template <class Profile>
-void AddRevolution(MeshData& m, int rows, Profile profile) {
-  AddGrid(m, kRoundSegments, rows, [&](float u, float t) {
+void AddRevolution(MeshData& m, int segments, int rows, Profile profile) {
+  AddGrid(m, segments, rows, [&](float u, float t) {
     float radius = 0.0f, y = 0.0f, nr = 0.0f, ny = 0.0f;
     profile(t, radius, y, nr, ny);
     const glm::vec3 dir = Around(u);
@@ -79,9 +85,9 @@ void AddRevolution(MeshData& m, int rows, Profile profile) {
   });
 }
 
-MeshData Sphere() {
+MeshData Sphere(const Detail& d) {
   MeshData m;
-  AddRevolution(m, kSphereRings, [](float t, float& r, float& y, float& nr, float& ny) {
+  AddRevolution(m, d.segments, d.rings, [](float t, float& r, float& y, float& nr, float& ny) {
     const float a = (t - 0.5f) * glm::pi<float>();
     nr = std::cos(a);
     ny = std::sin(a);
@@ -91,14 +97,14 @@ MeshData Sphere() {
   return m;
 }
 
-MeshData Capsule(float height) {
+MeshData Capsule(float height, const Detail& d) {
   MeshData m;
   const float half = std::max(height, 1.0f) * 0.5f - 0.5f;  // half the straight part
   // Rings 0..capRows make the lower cap, the rest the upper one; the band
   // between the two caps is the straight side.
-  const int capRows = kSphereRings / 2;
+  const int capRows = d.rings / 2;
   const int rows = capRows * 2 + 1;
-  AddRevolution(m, rows, [&](float t, float& r, float& y, float& nr, float& ny) {
+  AddRevolution(m, d.segments, rows, [&](float t, float& r, float& y, float& nr, float& ny) {
     const int ring = static_cast<int>(std::lround(t * static_cast<float>(rows)));
     const bool lower = ring <= capRows;
     const float capT = static_cast<float>(lower ? ring : ring - capRows - 1) / capRows;
@@ -111,13 +117,13 @@ MeshData Capsule(float height) {
   return m;
 }
 
-void AddDisc(MeshData& m, float y, float ny) {
+void AddDisc(MeshData& m, int segments, float y, float ny) {
   const uint16_t centre = Index(m);
   m.vertices.push_back({{0, y, 0}, {0, ny, 0}});
-  for (int i = 0; i <= kRoundSegments; ++i)
-    m.vertices.push_back({Around(static_cast<float>(i) / kRoundSegments) * 0.5f + glm::vec3(0, y, 0),
+  for (int i = 0; i <= segments; ++i)
+    m.vertices.push_back({Around(static_cast<float>(i) / static_cast<float>(segments)) * 0.5f + glm::vec3(0, y, 0),
                           {0, ny, 0}});
-  for (int i = 0; i < kRoundSegments; ++i) {
+  for (int i = 0; i < segments; ++i) {
     const auto a = static_cast<uint16_t>(centre + 1 + i);
     const auto b = static_cast<uint16_t>(a + 1);
     // Seen from the side the normal points to, counter-clockwise.
@@ -129,16 +135,16 @@ void AddDisc(MeshData& m, float y, float ny) {
   }
 }
 
-MeshData Cylinder() {
+MeshData Cylinder(const Detail& d) {
   MeshData m;
-  AddRevolution(m, 1, [](float t, float& r, float& y, float& nr, float& ny) {
+  AddRevolution(m, d.segments, 1, [](float t, float& r, float& y, float& nr, float& ny) {
     r = 0.5f;
     y = t - 0.5f;
     nr = 1.0f;
     ny = 0.0f;
   });
-  AddDisc(m, 0.5f, 1.0f);
-  AddDisc(m, -0.5f, -1.0f);
+  AddDisc(m, d.segments, 0.5f, 1.0f);
+  AddDisc(m, d.segments, -0.5f, -1.0f);
   return m;
 }
 
@@ -150,11 +156,11 @@ MeshData Plane() {
   return m;
 }
 
-MeshData Torus(float tube) {
+MeshData Torus(float tube, const Detail& d) {
   MeshData m;
   const float r = std::clamp(tube, 0.02f, 0.98f) * 0.5f;  // the tube's radius
   const float ring = 0.5f - r;                             // the tube's centre line
-  AddGrid(m, kRoundSegments, kTorusTubeSegments, [&](float u, float v) {
+  AddGrid(m, d.segments, d.tube, [&](float u, float v) {
     const glm::vec3 out = Around(u);
     const float a = v * glm::two_pi<float>();
     const glm::vec3 n = glm::normalize(out * -std::cos(a) - glm::vec3(0, std::sin(a), 0));
@@ -185,14 +191,24 @@ glm::vec3 ShapeScale(ShapeKind shape, const glm::vec3& size) {
   }
 }
 
-MeshData BuildShapeMesh(ShapeKind shape, float parameter) {
+int MeshDetailFor(ShapeKind shape, float diameterPixels) {
+  if (!IsRound(shape)) return 0;
+  if (diameterPixels < 32.0f) return 2;
+  if (diameterPixels < 96.0f) return 1;
+  return 0;
+}
+
+bool IsRound(ShapeKind shape) { return shape != ShapeKind::Box && shape != ShapeKind::Plane; }
+
+MeshData BuildShapeMesh(ShapeKind shape, float parameter, int detail) {
+  const Detail& d = kDetails[std::clamp(detail, 0, kMeshDetailLevels - 1)];
   switch (shape) {
     case ShapeKind::Box: return Box();
-    case ShapeKind::Sphere: return Sphere();
-    case ShapeKind::Capsule: return Capsule(parameter);
-    case ShapeKind::Cylinder: return Cylinder();
+    case ShapeKind::Sphere: return Sphere(d);
+    case ShapeKind::Capsule: return Capsule(parameter, d);
+    case ShapeKind::Cylinder: return Cylinder(d);
     case ShapeKind::Plane: return Plane();
-    case ShapeKind::Torus: return Torus(parameter);
+    case ShapeKind::Torus: return Torus(parameter, d);
   }
   return Box();
 }

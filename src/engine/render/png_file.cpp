@@ -1,4 +1,5 @@
-// Pictures written as PNG files with stb_image_write.
+// Pictures as PNG files: written with stb_image_write, read with stb_image.
+#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <fmt/format.h>
@@ -22,6 +23,21 @@ bool SavePng(const std::string& path, const Picture& picture, std::string& error
     error = fmt::format("cannot write {}: {}", path, errno ? std::strerror(errno) : "the PNG encoder failed");
     return false;
   }
+  return true;
+}
+
+bool LoadPng(const std::string& path, Picture& picture, std::string& error) {
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
+  if (!pixels) {
+    const char* reason = stbi_failure_reason();
+    error = fmt::format("cannot read the picture {}: {}", path, reason ? reason : "unknown failure");
+    return false;
+  }
+  picture.width = width;
+  picture.height = height;
+  picture.rgba.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  stbi_image_free(pixels);
   return true;
 }
 

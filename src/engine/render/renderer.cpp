@@ -42,19 +42,20 @@ bool Renderer::Init(const RendererSettings& settings, std::string& error) {
 void Renderer::DrawFrame(World* world, glm::ivec2 drawable) {
   stats_ = {};
   drawable = glm::max(drawable, glm::ivec2(1));
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, drawable.x, drawable.y);
-  glDepthMask(GL_TRUE);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
   RenderRegistry* registry = world ? world->TryGetSystem<RenderRegistry>() : nullptr;
   const float aspect = static_cast<float>(drawable.x) / static_cast<float>(drawable.y);
   const SceneView view =
       MakeSceneView(registry ? registry->ActiveCamera() : nullptr,
                     registry ? registry->ActiveSun() : nullptr, *defaults_, aspect, ScenePass::kShadowMapSize);
   const float blend = world ? StepBlend(world->GetClock()) : 0.0f;
-  scene_.Draw(view, registry ? registry->Models() : NoModels(), blend, drawable, stats_);
+  scene_.Prepare(view, registry ? registry->Models() : NoModels(), blend, drawable, stats_);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, drawable.x, drawable.y);
+  glDepthMask(GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  scene_.Draw(view, drawable, stats_);
   effectsBatch_.Build(world ? world->TryGetSystem<EffectsSystem>() : nullptr, view, blend);
   effects_.Draw(effectsBatch_, view, stats_);
   scene_.DrawSeeThrough(stats_);

@@ -17,7 +17,26 @@
 namespace sky {
 namespace {
 
+// The instance attributes: the model matrix's four columns, the normal
+// matrix's three and the colour (locations as in the shaders).
+constexpr GLuint kFirstInstanceAttribute = 2;
+constexpr GLuint kInstanceAttributes = 8;
+
 void SetVec3(GLint at, const glm::vec3& v) { glUniform3f(at, v.x, v.y, v.z); }
+
+// No length grows more than this under the matrix (its Frobenius norm
+// bounds the largest stretch, shears from rotated children of unevenly
+// scaled parents included), for bounding spheres.
+float LargestScale(const glm::mat4& m) {
+  return std::sqrt(glm::dot(glm::vec3(m[0]), glm::vec3(m[0])) + glm::dot(glm::vec3(m[1]), glm::vec3(m[1])) +
+                   glm::dot(glm::vec3(m[2]), glm::vec3(m[2])));
+}
+
+// The longest of the matrix's axes: how big a model looks, for its level
+// of detail.
+float LongestAxis(const glm::mat4& m) {
+  return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
 
 }  // namespace
 
@@ -32,16 +51,15 @@ bool ScenePass::Init(bool gles, std::string& error) {
 
   skyU = {gl::Uniform(sky_, "uInverseViewProjection"), gl::Uniform(sky_, "uCameraPosition"),
           gl::Uniform(sky_, "uSkyTop"), gl::Uniform(sky_, "uSkyHorizon")};
-  depthModelLight_ = gl::Uniform(depth_, "uModelLight");
-  lit = {gl::Uniform(lit_, "uModel"),         gl::Uniform(lit_, "uNormalMatrix"),
-         gl::Uniform(lit_, "uViewProjection"), gl::Uniform(lit_, "uLightViewProjection"),
-         gl::Uniform(lit_, "uColour"),        gl::Uniform(lit_, "uGlossiness"),
-         gl::Uniform(lit_, "uSunDirection"),  gl::Uniform(lit_, "uSunColour"),
-         gl::Uniform(lit_, "uAmbientSky"),    gl::Uniform(lit_, "uAmbientGround"),
+  depthLightViewProjection_ = gl::Uniform(depth_, "uLightViewProjection");
+  lit = {gl::Uniform(lit_, "uViewProjection"), gl::Uniform(lit_, "uLightViewProjection"),
+         gl::Uniform(lit_, "uSunDirection"),   gl::Uniform(lit_, "uSunColour"),
+         gl::Uniform(lit_, "uAmbientSky"),     gl::Uniform(lit_, "uAmbientGround"),
          gl::Uniform(lit_, "uCameraPosition"), gl::Uniform(lit_, "uFogColour"),
-         gl::Uniform(lit_, "uFog"),           gl::Uniform(lit_, "uShadowsOn"),
+         gl::Uniform(lit_, "uFog"),            gl::Uniform(lit_, "uShadowsOn"),
          gl::Uniform(lit_, "uShadowMap")};
   emptyArray_ = gl::MakeVertexArray();
+  instanceBuffer_.Create();
 
   shadowMap_ = gl::MakeTexture();
   glBindTexture(GL_TEXTURE_2D, shadowMap_.Id());
@@ -68,13 +86,16 @@ bool ScenePass::Init(bool gles, std::string& error) {
   return true;
 }
 
-const ScenePass::GpuMesh& ScenePass::MeshFor(ShapeKind shape, float parameter) {
+const ScenePass::GpuMesh& ScenePass::MeshFor(ShapeKind shape, float parameter, int detail) {
   for (const GpuMesh& m : meshes_)
-    if (m.shape == shape && m.parameter == parameter) return m;
-  const MeshData data = BuildShapeMesh(shape, parameter);
+    if (m.shape == shape && m.parameter == parameter && m.detail == detail) return m;
+  const MeshData data = BuildShapeMesh(shape, parameter, detail);
   GpuMesh& m = meshes_.emplace_back();
   m.shape = shape;
   m.parameter = parameter;
+  m.detail = detail;
+  m.id = static_cast<int>(meshes_.size()) - 1;
+  for (const MeshVertex& v : data.vertices) m.radius = std::max(m.radius, glm::length(v.position));
   m.vertexArray = gl::MakeVertexArray();
   m.vertices = gl::MakeBuffer();
   m.indices = gl::MakeBuffer();
@@ -92,14 +113,23 @@ const ScenePass::GpuMesh& ScenePass::MeshFor(ShapeKind shape, float parameter) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                         reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  // The per-instance attributes; BindInstances points them at a batch.
+  for (GLuint a = kFirstInstanceAttribute; a < kFirstInstanceAttribute + kInstanceAttributes; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
   glBindVertexArray(0);
   return m;
 }
 
 void ScenePass::Collect(const SceneView& view, const std::vector<ShapeModel*>& models,
-                        float stepBlend) {
+                        float stepBlend, float pixelsPerUnit) {
   opaque_.clear();
   seeThrough_.clear();
+  const ViewVolume camera = VolumeOf(view.viewProjection);
+  const ViewVolume sun = VolumeOf(view.lightViewProjection);
+  // The sun's box is orthographic: texels per unit, the same everywhere.
+  const float texelsPerUnit = glm::length(glm::vec3(view.lightViewProjection[0])) * 0.5f * kShadowMapSize;
   for (const ShapeModel* model : models) {
     if (!model->shown || !(model->colour.a > 0.0f)) continue;
     DrawItem item;
@@ -107,15 +137,91 @@ void ScenePass::Collect(const SceneView& view, const std::vector<ShapeModel*>& m
     item.matrix = glm::scale(DrawnWorldMatrix(model->Object(), stepBlend), ShapeScale(model->shape, model->size));
     // A model scaled flat to nothing has no surface to draw.
     if (std::abs(glm::determinant(glm::mat3(item.matrix))) < 1e-12f) continue;
-    item.mesh = &MeshFor(model->shape, ShapeParameter(model->shape, model->size));
-    item.distance = glm::distance(glm::vec3(item.matrix[3]), view.cameraPosition);
+    const float parameter = ShapeParameter(model->shape, model->size);
+    const GpuMesh& finest = MeshFor(model->shape, parameter, 0);
+    const glm::vec3 centre(item.matrix[3]);
+    const float radius = finest.radius * LargestScale(item.matrix);
+    item.inView = camera.MayContain(centre, radius);
+    item.castsShadow = view.shadows && model->castsShadows && sun.MayContain(centre, radius);
+    if (!item.inView && !item.castsShadow) continue;
+    item.distance = glm::distance(centre, view.cameraPosition);
+    const float across = 2.0f * finest.radius * LongestAxis(item.matrix);
+    const float onScreen = across * pixelsPerUnit / std::max(item.distance, 1e-3f);
+    item.mesh = &MeshFor(model->shape, parameter, MeshDetailFor(model->shape, onScreen));
+    item.shadowMesh = &MeshFor(model->shape, parameter, MeshDetailFor(model->shape, across * texelsPerUnit));
     (model->colour.a < 1.0f ? seeThrough_ : opaque_).push_back(item);
   }
-  // Near to far, so that what is hidden fails the depth test unshaded.
-  std::sort(opaque_.begin(), opaque_.end(),
-            [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+  SortOpaqueByMesh();
   std::sort(seeThrough_.begin(), seeThrough_.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+}
+
+// Near to far, so that what is hidden fails the depth test unshaded; but
+// by mesh first, each mesh's group drawn in the order of its nearest
+// model, so that a group is one draw.
+void ScenePass::SortOpaqueByMesh() {
+  std::sort(opaque_.begin(), opaque_.end(),
+            [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+  meshRank_.assign(meshes_.size(), -1);
+  int ranks = 0;
+  for (DrawItem& item : opaque_) {
+    int& rank = meshRank_[static_cast<size_t>(item.mesh->id)];
+    if (rank < 0) rank = ranks++;
+    item.rank = rank;
+  }
+  std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
+    return a.rank != b.rank ? a.rank < b.rank : a.distance < b.distance;
+  });
+}
+
+void ScenePass::AddInstance(const DrawItem& item, const GpuMesh* mesh, std::vector<Batch>& batches) {
+  const int at = static_cast<int>(instances_.size());
+  if (batches.empty() || batches.back().mesh != mesh) batches.push_back({mesh, at, 0});
+  ++batches.back().instanceCount;
+  const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(item.matrix));
+  const ShapeModel& model = *item.model;
+  Instance& instance = instances_.emplace_back();
+  instance.model = item.matrix;
+  instance.normalX = glm::vec4(normalMatrix[0], std::clamp(model.glossiness, 0.0f, 1.0f));
+  instance.normalY = glm::vec4(normalMatrix[1], 0.0f);
+  instance.normalZ = glm::vec4(normalMatrix[2], 0.0f);
+  instance.colour = {model.colour.r, model.colour.g, model.colour.b, model.colour.a};
+}
+
+void ScenePass::BuildBatches() {
+  instances_.clear();
+  shadowBatches_.clear();
+  opaqueBatches_.clear();
+  seeThroughBatches_.clear();
+  casters_.clear();
+  for (const std::vector<DrawItem>* list : {&opaque_, &seeThrough_})
+    for (const DrawItem& item : *list)
+      if (item.castsShadow) casters_.push_back(&item);
+  // Casters in any order but grouped by mesh: depth alone needs no sorting.
+  std::sort(casters_.begin(), casters_.end(),
+            [](const DrawItem* a, const DrawItem* b) { return a->shadowMesh->id < b->shadowMesh->id; });
+  for (const DrawItem* item : casters_) AddInstance(*item, item->shadowMesh, shadowBatches_);
+  for (const DrawItem& item : opaque_)
+    if (item.inView) AddInstance(item, item.mesh, opaqueBatches_);
+  for (const DrawItem& item : seeThrough_)
+    if (item.inView) AddInstance(item, item.mesh, seeThroughBatches_);
+  if (!instances_.empty()) instanceBuffer_.Upload(instances_.data(), instances_.size() * sizeof(Instance));
+}
+
+void ScenePass::BindInstances(const GpuMesh& mesh, int firstInstance) const {
+  glBindVertexArray(mesh.vertexArray.Id());
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_.Id());
+  const size_t base = static_cast<size_t>(firstInstance) * sizeof(Instance);
+  const auto point = [&](GLuint attribute, size_t offset) {
+    glVertexAttribPointer(attribute, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<const void*>(base + offset));
+  };
+  for (GLuint column = 0; column < 4; ++column)
+    point(kFirstInstanceAttribute + column, offsetof(Instance, model) + column * sizeof(glm::vec4));
+  point(kFirstInstanceAttribute + 4, offsetof(Instance, normalX));
+  point(kFirstInstanceAttribute + 5, offsetof(Instance, normalY));
+  point(kFirstInstanceAttribute + 6, offsetof(Instance, normalZ));
+  point(kFirstInstanceAttribute + 7, offsetof(Instance, colour));
 }
 
 void ScenePass::DrawSky(const SceneView& view, RenderStats& stats) {
@@ -146,16 +252,14 @@ void ScenePass::DrawShadows(const SceneView& view, RenderStats& stats) {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
   glUseProgram(depth_.Id());
-  for (const std::vector<DrawItem>* list : {&opaque_, &seeThrough_})
-    for (const DrawItem& item : *list) {
-      if (!item.model->castsShadows) continue;
-      const glm::mat4 m = view.lightViewProjection * item.matrix;
-      glUniformMatrix4fv(depthModelLight_, 1, GL_FALSE, glm::value_ptr(m));
-      glBindVertexArray(item.mesh->vertexArray.Id());
-      glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_SHORT, nullptr);
-      ++stats.drawCalls;
-      ++stats.shadowCasters;
-    }
+  glUniformMatrix4fv(depthLightViewProjection_, 1, GL_FALSE, glm::value_ptr(view.lightViewProjection));
+  for (const Batch& batch : shadowBatches_) {
+    BindInstances(*batch.mesh, batch.firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, batch.mesh->indexCount, GL_UNSIGNED_SHORT, nullptr,
+                            batch.instanceCount);
+    ++stats.drawCalls;
+    stats.shadowCasters += batch.instanceCount;
+  }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -177,52 +281,54 @@ void ScenePass::SetLitUniforms(const SceneView& view) {
   glUniform1i(lit.shadowMap, 0);
 }
 
-void ScenePass::DrawItems(const std::vector<DrawItem>& items, RenderStats& stats) {
-  for (const DrawItem& item : items) {
-    const ShapeModel& model = *item.model;
-    const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(item.matrix));
-    glUniformMatrix4fv(lit.model, 1, GL_FALSE, glm::value_ptr(item.matrix));
-    glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-    glUniform4f(lit.colour, model.colour.r, model.colour.g, model.colour.b, model.colour.a);
-    glUniform1f(lit.glossiness, std::clamp(model.glossiness, 0.0f, 1.0f));
+void ScenePass::DrawBatches(const std::vector<Batch>& batches, RenderStats& stats) {
+  for (const Batch& batch : batches) {
     // A plane has one face; seen from below it still shows.
-    if (model.shape == ShapeKind::Plane) {
+    if (batch.mesh->shape == ShapeKind::Plane) {
       glDisable(GL_CULL_FACE);
     } else {
       glEnable(GL_CULL_FACE);
     }
-    glBindVertexArray(item.mesh->vertexArray.Id());
-    glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_SHORT, nullptr);
+    BindInstances(*batch.mesh, batch.firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, batch.mesh->indexCount, GL_UNSIGNED_SHORT, nullptr,
+                            batch.instanceCount);
     ++stats.drawCalls;
-    ++stats.modelsDrawn;
+    stats.modelsDrawn += batch.instanceCount;
   }
 }
 
-void ScenePass::Draw(const SceneView& view, const std::vector<ShapeModel*>& models, float stepBlend,
-                     glm::ivec2 drawable, RenderStats& stats) {
-  Collect(view, models, stepBlend);
-  const bool shadows = view.shadows && !(opaque_.empty() && seeThrough_.empty());
-  if (shadows) DrawShadows(view, stats);
+void ScenePass::Prepare(const SceneView& view, const std::vector<ShapeModel*>& models, float stepBlend,
+                        glm::ivec2 drawable, RenderStats& stats) {
+  Collect(view, models, stepBlend, view.projection[1][1] * 0.5f * static_cast<float>(drawable.y));
+  BuildBatches();
+  shadowsDrawn_ = view.shadows && !shadowBatches_.empty();
+  if (shadowsDrawn_) DrawShadows(view, stats);
+}
 
+void ScenePass::Draw(const SceneView& view, glm::ivec2 drawable, RenderStats& stats) {
   glViewport(0, 0, drawable.x, drawable.y);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
-  if (!opaque_.empty() || !seeThrough_.empty()) {
+  if (!opaqueBatches_.empty() || !seeThroughBatches_.empty()) {
     glCullFace(GL_BACK);
+    // Meshes wind their outer faces counter-clockwise in the scene's axes;
+    // the camera's left-handed view shows them clockwise on screen.
+    glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     SceneView drawn = view;
-    drawn.shadows = shadows;
+    drawn.shadows = shadowsDrawn_;
     SetLitUniforms(drawn);
-    DrawItems(opaque_, stats);
+    DrawBatches(opaqueBatches_, stats);
     glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
   }
   DrawSky(view, stats);
   glDepthMask(GL_TRUE);
 }
 
 void ScenePass::DrawSeeThrough(RenderStats& stats) {
-  if (seeThrough_.empty()) return;
+  if (seeThroughBatches_.empty()) return;
   glUseProgram(lit_.Id());
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMap_.Id());
@@ -231,7 +337,9 @@ void ScenePass::DrawSeeThrough(RenderStats& stats) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   glCullFace(GL_BACK);
-  DrawItems(seeThrough_, stats);
+  glFrontFace(GL_CW);
+  DrawBatches(seeThroughBatches_, stats);
+  glFrontFace(GL_CCW);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);

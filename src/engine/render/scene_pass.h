@@ -1,5 +1,8 @@
 // The 3D part of a frame: the sky, the sun's shadow map and the lit shape
-// models, opaque ones first, then the see-through ones far to near.
+// models, opaque ones first, then the see-through ones far to near. Models
+// of one mesh are drawn together, instanced, and models that cannot be
+// seen (outside the view, or for shadows outside the sun's box) are left
+// out before anything reaches the GPU.
 #pragma once
 
 #include <glm/mat4x4.hpp>
@@ -22,10 +25,15 @@ class ScenePass {
 
   // Compiles the shaders and makes the shadow map; false with a message.
   bool Init(bool gles, std::string& error);
-  // Draws into the bound framebuffer, whose size is `drawable`, with the
-  // models under bodies `stepBlend` of the way between the last two steps.
-  void Draw(const SceneView& view, const std::vector<ShapeModel*>& models, float stepBlend,
-            glm::ivec2 drawable, RenderStats& stats);
+  // Picks what the frame draws, with the models under bodies `stepBlend`
+  // of the way between the last two steps, and renders the shadow map.
+  // Before the screen is cleared: a software rasteriser finishes a target
+  // each time another is bound, so the shadow map goes first.
+  void Prepare(const SceneView& view, const std::vector<ShapeModel*>& models, float stepBlend,
+               glm::ivec2 drawable, RenderStats& stats);
+  // Draws the prepared models and the sky into the bound framebuffer,
+  // whose size is `drawable`.
+  void Draw(const SceneView& view, glm::ivec2 drawable, RenderStats& stats);
   // The see-through models, after the effects; the depth buffer of Draw
   // must still be bound.
   void DrawSeeThrough(RenderStats& stats);
@@ -34,6 +42,10 @@ class ScenePass {
   struct GpuMesh {
     ShapeKind shape = ShapeKind::Box;
     float parameter = 0.0f;
+    int detail = 0;
+    int id = 0;  // its place in meshes_, for grouping
+    // The unit mesh's farthest vertex from its origin.
+    float radius = 0.0f;
     gl::VertexArray vertexArray;
     gl::Buffer vertices;
     gl::Buffer indices;
@@ -41,19 +53,45 @@ class ScenePass {
   };
   struct DrawItem {
     const ShapeModel* model = nullptr;
-    const GpuMesh* mesh = nullptr;
+    const GpuMesh* mesh = nullptr;        // for the view, by its size on screen
+    const GpuMesh* shadowMesh = nullptr;  // by its size in the shadow map
     glm::mat4 matrix{1.0f};
     float distance = 0.0f;
+    int rank = 0;  // opaque items: the draw order of their mesh's group
+    bool inView = false;
+    bool castsShadow = false;
+  };
+  // What one instance of a mesh brings to the shaders, in the layout of
+  // their per-instance attributes.
+  struct Instance {
+    glm::mat4 model{1.0f};
+    glm::vec4 normalX{0.0f};  // w: glossiness
+    glm::vec4 normalY{0.0f};
+    glm::vec4 normalZ{0.0f};
+    glm::vec4 colour{1.0f};
+  };
+  // Consecutive instances of one mesh: one draw call.
+  struct Batch {
+    const GpuMesh* mesh = nullptr;
+    int firstInstance = 0;
+    int instanceCount = 0;
   };
 
-  const GpuMesh& MeshFor(ShapeKind shape, float parameter);
-  void Collect(const SceneView& view, const std::vector<ShapeModel*>& models, float stepBlend);
+  const GpuMesh& MeshFor(ShapeKind shape, float parameter, int detail);
+  // `pixelsPerUnit`: how many pixels a unit at distance 1 covers on screen.
+  void Collect(const SceneView& view, const std::vector<ShapeModel*>& models, float stepBlend,
+               float pixelsPerUnit);
+  void SortOpaqueByMesh();
+  void AddInstance(const DrawItem& item, const GpuMesh* mesh, std::vector<Batch>& batches);
+  void BuildBatches();
+  void BindInstances(const GpuMesh& mesh, int firstInstance) const;
   void DrawSky(const SceneView& view, RenderStats& stats);
   void DrawShadows(const SceneView& view, RenderStats& stats);
   void SetLitUniforms(const SceneView& view);
-  void DrawItems(const std::vector<DrawItem>& items, RenderStats& stats);
+  void DrawBatches(const std::vector<Batch>& batches, RenderStats& stats);
 
   bool gles_ = false;
+  bool shadowsDrawn_ = false;
   gl::Program sky_, depth_, lit_;
   gl::VertexArray emptyArray_;
   gl::Texture shadowMap_;
@@ -62,16 +100,23 @@ class ScenePass {
   std::deque<GpuMesh> meshes_;
   std::vector<DrawItem> opaque_;
   std::vector<DrawItem> seeThrough_;
+  std::vector<const DrawItem*> casters_;
+  std::vector<int> meshRank_;
+  // This frame's instances, uploaded at once: the shadow casters', the
+  // opaque models' and the see-through models' runs.
+  std::vector<Instance> instances_;
+  std::vector<Batch> shadowBatches_, opaqueBatches_, seeThroughBatches_;
+  gl::StreamBuffer instanceBuffer_;
 
   struct LitUniforms {
-    GLint model, normalMatrix, viewProjection, lightViewProjection, colour, glossiness;
+    GLint viewProjection, lightViewProjection;
     GLint sunDirection, sunColour, ambientSky, ambientGround, cameraPosition;
     GLint fogColour, fog, shadowsOn, shadowMap;
   } lit{};
   struct SkyUniforms {
     GLint inverseViewProjection, cameraPosition, top, horizon;
   } skyU{};
-  GLint depthModelLight_ = -1;
+  GLint depthLightViewProjection_ = -1;
 };
 
 }  // namespace sky

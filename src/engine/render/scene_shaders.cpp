@@ -35,11 +35,15 @@ void main() {
 }
 )";
 
+// Shapes are drawn instanced: each instance brings its model matrix (and,
+// for the lit pass, its normal matrix, colour and glossiness) as vertex
+// attributes, so a run of models of one mesh costs one draw call.
 const char* const kDepthVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModelLight;
-void main() { gl_Position = uModelLight * vec4(aPosition, 1.0); }
+layout(location = 2) in mat4 aModel;
+uniform mat4 uLightViewProjection;
+void main() { gl_Position = uLightViewProjection * (aModel * vec4(aPosition, 1.0)); }
 )";
 
 const char* const kDepthFragment = R"(
@@ -52,18 +56,26 @@ const char* const kLitVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+layout(location = 2) in mat4 aModel;
+// The normal matrix's columns; the first carries the glossiness in w.
+layout(location = 6) in vec4 aNormalX;
+layout(location = 7) in vec4 aNormalY;
+layout(location = 8) in vec4 aNormalZ;
+layout(location = 9) in vec4 aColour;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vLight;
+flat out vec4 vColour;
+flat out float vGlossiness;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
+  vec4 world = aModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
+  vNormal = mat3(aNormalX.xyz, aNormalY.xyz, aNormalZ.xyz) * aNormal;
   vLight = uLightViewProjection * world;
+  vColour = aColour;
+  vGlossiness = aNormalX.w;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -71,8 +83,6 @@ void main() {
 const char* const kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
-uniform vec4 uColour;
-uniform float uGlossiness;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColour;
 uniform vec3 uAmbientSky;
@@ -85,6 +95,8 @@ uniform sampler2DShadow uShadowMap;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLight;
+flat in vec4 vColour;
+flat in float vGlossiness;
 out vec4 fragColour;
 
 // The share of sunlight that reaches this point: one filtered tap of the
@@ -110,15 +122,15 @@ void main() {
   float sun = facing * SunVisibility(n, toSun);
   vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
   vec3 halfway = normalize(toSun + toEye);
-  float shininess = mix(8.0, 120.0, uGlossiness);
-  float highlight = pow(max(dot(n, halfway), 0.0), shininess) * uGlossiness * sun;
+  float shininess = mix(8.0, 120.0, vGlossiness);
+  float highlight = pow(max(dot(n, halfway), 0.0), shininess) * vGlossiness * sun;
   // A soft rim lifts silhouettes off the background at phone size.
   float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.22;
-  vec3 colour = uColour.rgb * (ambient + uSunColour * sun) + uSunColour * highlight +
+  vec3 colour = vColour.rgb * (ambient + uSunColour * sun) + uSunColour * highlight +
                 uAmbientSky * rim;
   float fog = uFog.y > uFog.x ? clamp((distance(vWorld, uCameraPosition) - uFog.x) /
                                           (uFog.y - uFog.x), 0.0, 1.0) : 0.0;
-  fragColour = vec4(mix(colour, uFogColour, fog * fog), uColour.a);
+  fragColour = vec4(mix(colour, uFogColour, fog * fog), vColour.a);
 }
 )";
 

@@ -26,11 +26,14 @@ void SetCamera(SceneView& v, const ViewCamera& c, const glm::vec3& eye, const gl
                const glm::vec3& up, float aspect) {
   v.cameraPosition = eye;
   v.cameraForward = forward;
-  v.view = glm::lookAt(eye, eye + forward, up);
+  // The scene's axes are left-handed (x right, y up, z forward), and so
+  // are these matrices: a view with the usual right-handed pair would show
+  // the world mirrored, the level running right to left.
+  v.view = glm::lookAtLH(eye, eye + forward, up);
   const float nearClip = std::max(c.nearClip, 1e-4f);
   const float farClip = std::max(c.farClip, nearClip * 1.001f);
   const float fov = glm::radians(std::clamp(c.fieldOfView, 1.0f, 179.0f));
-  v.projection = glm::perspective(fov, std::max(aspect, 1e-4f), nearClip, farClip);
+  v.projection = glm::perspectiveLH_NO(fov, std::max(aspect, 1e-4f), nearClip, farClip);
   v.viewProjection = v.projection * v.view;
   v.skyTop = Rgb(c.skyTopColour);
   v.skyHorizon = Rgb(c.skyHorizonColour);
@@ -66,6 +69,31 @@ glm::mat4 ShadowFrustum(const SceneView& v, float distance, int mapSize) {
 }
 
 }  // namespace
+
+bool ViewVolume::MayContain(const glm::vec3& centre, float radius) const {
+  for (const glm::vec4& p : planes)
+    if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
+  return true;
+}
+
+ViewVolume VolumeOf(const glm::mat4& m) {
+  // Each plane is the last row of the matrix plus or minus one of the
+  // others, normalised so that distances are in world units.
+  ViewVolume v;
+  const glm::vec4 row[4] = {{m[0][0], m[1][0], m[2][0], m[3][0]},
+                            {m[0][1], m[1][1], m[2][1], m[3][1]},
+                            {m[0][2], m[1][2], m[2][2], m[3][2]},
+                            {m[0][3], m[1][3], m[2][3], m[3][3]}};
+  for (int i = 0; i < 3; ++i) {
+    v.planes[2 * i] = row[3] + row[i];
+    v.planes[2 * i + 1] = row[3] - row[i];
+  }
+  for (glm::vec4& p : v.planes) {
+    const float length = glm::length(glm::vec3(p));
+    if (length > 0.0f) p /= length;
+  }
+  return v;
+}
 
 SceneView MakeSceneView(const ViewCamera* camera, const SunLight* sun,
                         const SceneDefaults& defaults, float aspect, int shadowMapSize) {

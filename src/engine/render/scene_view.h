@@ -4,6 +4,7 @@
 #pragma once
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/render.h"
@@ -28,6 +29,17 @@ struct SceneView {
   bool shadows = false;
   glm::mat4 lightViewProjection{1.0f};
 };
+
+// The space a view matrix (a camera's or the sun's) draws: six planes
+// facing inwards, for leaving out what would be clipped away anyway.
+struct ViewVolume {
+  glm::vec4 planes[6];
+  // Whether any of the sphere can be inside; true too for some spheres
+  // just outside a corner, never false for one that shows.
+  bool MayContain(const glm::vec3& centre, float radius) const;
+};
+
+ViewVolume VolumeOf(const glm::mat4& viewProjection);
 
 // The settings of the camera and sun a scene without its own gets. Kept
 // by the renderer for its whole life (components are not cheap to make).

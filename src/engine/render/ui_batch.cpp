@@ -100,8 +100,29 @@ void UIBatch::Build(const std::vector<UICanvas*>& canvasesTopFirst, const FontAt
   font_ = font && font->Loaded() ? font : nullptr;
   vertices_.clear();
   runs_.clear();
+  pendingUsed_ = 0;
   for (auto it = canvasesTopFirst.rbegin(); it != canvasesTopFirst.rend(); ++it)
     if ((*it)->IsActiveAndEnabled()) AddCanvas((*it)->Object());
+  Finish();
+}
+
+void UIBatch::Finish() {
+  for (size_t i = 0; i < pendingUsed_; ++i) {
+    const PendingRun& run = pending_[i];
+    runs_.push_back({run.program, static_cast<int>(vertices_.size()), static_cast<int>(run.vertices.size())});
+    vertices_.insert(vertices_.end(), run.vertices.begin(), run.vertices.end());
+  }
+}
+
+int UIBatch::RunToJoin(UIProgram program, const glm::vec4& b) const {
+  for (size_t i = pendingUsed_; i-- > 0;) {
+    const PendingRun& run = pending_[i];
+    if (run.program == program) return static_cast<int>(i);
+    // Sharing an edge is not overlapping: no pixel centre lies in both.
+    for (const glm::vec4& o : run.bounds)
+      if (b.x < o.z && o.x < b.z && b.y < o.w && o.y < b.w) return -1;
+  }
+  return -1;
 }
 
 void UIBatch::AddCanvas(SceneObject& root) {
@@ -122,15 +143,30 @@ void UIBatch::AddCanvas(SceneObject& root) {
 
 void UIBatch::AddQuad(const glm::vec2 corners[4], const glm::vec2 uvs[4], const UIVertex& common,
                       UIProgram program) {
-  if (runs_.empty() || runs_.back().program != program)
-    runs_.push_back({program, static_cast<int>(vertices_.size()), 0});
-  runs_.back().vertexCount += 6;
+  glm::vec4 bounds(corners[0], corners[0]);
+  for (int i = 1; i < 4; ++i) {
+    bounds.x = std::min(bounds.x, corners[i].x);
+    bounds.y = std::min(bounds.y, corners[i].y);
+    bounds.z = std::max(bounds.z, corners[i].x);
+    bounds.w = std::max(bounds.w, corners[i].y);
+  }
+  int join = RunToJoin(program, bounds);
+  if (join < 0) {
+    if (pendingUsed_ == pending_.size()) pending_.emplace_back();
+    PendingRun& fresh = pending_[pendingUsed_];
+    fresh.program = program;
+    fresh.vertices.clear();
+    fresh.bounds.clear();
+    join = static_cast<int>(pendingUsed_++);
+  }
+  PendingRun& run = pending_[static_cast<size_t>(join)];
+  run.bounds.push_back(bounds);
   static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
   for (int i : kOrder) {
     UIVertex v = common;
     v.position = corners[i];
     v.uv = uvs[i];
-    vertices_.push_back(v);
+    run.vertices.push_back(v);
   }
 }
 

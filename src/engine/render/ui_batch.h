@@ -1,7 +1,9 @@
 // The UI of a frame as one list of triangles: every active canvas from the
 // lowest draw order up, each image and text in tree order, in screen
 // pixels. Built on the CPU; the UI pass uploads it at once and draws it a
-// run of one program at a time.
+// run of one program at a time. A quad joins an earlier run of its program
+// when nothing drawn in between overlaps it, which leaves every pixel as
+// the tree order would and takes far fewer draw calls.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -73,10 +75,27 @@ class UIBatch {
   void AddQuad(const glm::vec2 corners[4], const glm::vec2 uvs[4], const UIVertex& common,
                UIProgram program);
   void NoteUnknownSprite(const std::string& name);
+  // Joins the pending runs into the vertex list and the runs.
+  void Finish();
+
+  // A run while the batch is built: its quads' vertices and the pixel
+  // bounds of each quad, which decide whether a later quad may join it.
+  struct PendingRun {
+    UIProgram program = UIProgram::Flat;
+    std::vector<UIVertex> vertices;
+    std::vector<glm::vec4> bounds;  // min x, min y, max x, max y
+  };
+  // The run a quad with these bounds can join: the latest of its program
+  // that no quad drawn after it overlaps; -1 when there is none.
+  int RunToJoin(UIProgram program, const glm::vec4& bounds) const;
 
   const FontAtlas* font_ = nullptr;
   std::vector<UIVertex> vertices_;
   std::vector<UIRun> runs_;
+  // Kept between frames with their storage; only the first `pendingUsed_`
+  // are this frame's.
+  std::vector<PendingRun> pending_;
+  size_t pendingUsed_ = 0;
   std::vector<std::string> warnedSprites_;
 };
 
