@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "bounce/bouncer_v3.h"
 #include "bounce/player.h"
 #include "economy/currency_manager.h"
 #include "economy/upgrades_manager.h"
@@ -47,9 +48,21 @@ uint64_t KeyOf(const UIButton& b) {
 
 }  // namespace
 
+// The ball takes a tap whenever it may slam, even during a forward jump.
+bool Autoplay::TapBall() {
+  const Bouncer_V3* ball = world_.FindInScenes<Bouncer_V3>();
+  if (!ball || !ball->canMove || ball->isDead || !ball->roundStarted) return false;
+  const float y = ball->GetTransform().Position().y;
+  const bool nearTop = y >= ball->curMaxHeight - ball->multiplierHeight * 0.5f;
+  if (!ball->canSlam || !ball->controllable || !nearTop) return false;
+  world_.GetInput().QueuePress({0.5f, 0.6f});
+  return true;
+}
+
 bool Autoplay::TapCharacter() {
   const Player* player = world_.FindInScenes<Player>();
-  if (!player || !player->canMove || player->isDead) return false;
+  if (!player) return TapBall();
+  if (!player->canMove || player->isDead) return false;
   // The tutorial takes its taps while time is frozen on a prompt.
   if (player->tutorialCanTap) {
     world_.GetInput().QueuePress({0.5f, 0.6f});

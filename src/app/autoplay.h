@@ -25,8 +25,10 @@ class Autoplay {
   void BeforeFrame();
 
  private:
-  // Taps when the character is near the top of its bounce.
+  // Taps when the character (or the thrown ball) is near the top of its
+  // bounce.
   bool TapCharacter();
+  bool TapBall();
   // On the start screen: presses the upgrade button whose next step is
   // the cheapest the cash covers. False when none is.
   bool BuyCheapestUpgrade(const std::vector<UIButtonView>& views);

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 
+#include "bounce/bouncer_v3.h"
 #include "bounce/custom_trigger.h"
 #include "bounce/player.h"
+#include "camera/camera_rig.h"
 #include "flight/flag_bar.h"
 #include "flight/spline_follower.h"
 #include "flow/round_manager.h"
@@ -16,6 +18,7 @@
 #include "platform/time.h"
 #include "platform/world.h"
 #include "util/orvel_utilities.h"
+#include "util/rotation_blend.h"
 
 namespace sky {
 
@@ -25,6 +28,7 @@ void FinalTrampoline::Describe(Schema<FinalTrampoline>& s) {
   s.Field("flag", &FinalTrampoline::flag);
   s.Field("trigger", &FinalTrampoline::trigger);
   s.Field("player", &FinalTrampoline::player);
+  s.Field("ball", &FinalTrampoline::ball);
   // The score mappings divide by it.
   s.Field("targetScore", &FinalTrampoline::targetScore).Positive();
   s.Field("maxFakeScore", &FinalTrampoline::maxFakeScore).Positive();
@@ -68,6 +72,10 @@ void FinalTrampoline::OnBegin() {
     log::Error("FinalTrampoline on \"{}\": trigger is not set, so nothing launches the flight", Object().name);
     return;
   }
+  if (!player && !ball) {
+    log::Error("FinalTrampoline on \"{}\": neither player nor ball is set, so there is nothing to fly", Object().name);
+    return;
+  }
   trigger->OnEnter.Add(this, &FinalTrampoline::OnEnter);
   listening_ = true;
 }
@@ -78,19 +86,23 @@ void FinalTrampoline::OnDisabled() {
   listening_ = false;
 }
 
-SplineFollower* FinalTrampoline::Follower() const { return player->Object().Get<SplineFollower>(); }
+SceneObject& FinalTrampoline::Flyer() const { return player ? player->Object() : ball->Object(); }
+
+SplineFollower* FinalTrampoline::Follower() const { return Flyer().Get<SplineFollower>(); }
 
 void FinalTrampoline::OnEnter(Collider*) {
   // A second entry during the flight would add the progress listeners
   // again and replay the launch.
   if (launched_) return;
   launched_ = true;
-  player->canMove = false;
+  if (Player* character = player.Get()) character->canMove = false;
+  if (Bouncer_V3* thrown = ball.Get()) thrown->SetMovement(false);
   Bounce();
 }
 
 void FinalTrampoline::Bounce() {
   if (Player* character = FindInScenes<Player>()) character->DisableMultiplierHint();
+  if (Bouncer_V3* thrown = ball.Get()) thrown->DisableMultiplierHint();
   characterAnimator->ArmTrigger("Flying");
   OnTrampolineBounce.Raise();
   normalizedScore = 1.0f;
@@ -107,7 +119,7 @@ void FinalTrampoline::Bounce() {
   if (playWindSFX) windSFX->Play();
   bounceVFX->Play();
   VibrationGate::Vibrate(bounceVibration);
-  // Camera shake of bounceCameraShake: skipped until the camera rig exists.
+  if (CameraRig* rig = CameraRig::Instance.Get()) rig->ShakeCamera(bounceCameraShake);
 }
 
 void FinalTrampoline::OnCharValueChange(float value) {
@@ -123,7 +135,7 @@ void FinalTrampoline::OnCharValueChange(float value) {
   }
   if (!dunkVCamPlayed && normalizedScore == 1.0f && value >= dunkVCamThreshold) {
     dunkVCamPlayed = true;
-    // Making dunkVCam the live camera: skipped until the camera rig exists.
+    if (CameraRig* rig = CameraRig::Instance.Get()) rig->SetActiveVirtualCamera(dunkVCam.Get());
   }
 }
 
@@ -145,15 +157,13 @@ void FinalTrampoline::RotateCharacterToDunkPose() {
 Routine FinalTrampoline::C_RotatingCharToDunkPose() {
   const double startTime = clock::Now();
   const double duration = 0.1;
-  Transform& character = player->GetTransform();
+  Transform& character = Flyer().GetTransform();
   const glm::quat from = character.LocalRotation();
   Follower()->lookForward = false;
   const glm::quat to = glm::quat(glm::radians(glm::vec3(0.0f, 0.0f, -90.0f)));
   while (clock::Now() < startTime + duration) {
     const float k = static_cast<float>((clock::Now() - startTime) / duration);
-    // Normalised linear blend, taking the shorter way round.
-    const glm::quat target = glm::dot(from, to) < 0.0f ? -to : to;
-    character.SetLocalRotation(glm::normalize(from * (1.0f - k) + target * k));
+    character.SetLocalRotation(Nlerp(from, to, k));
     co_await NextFrame{};
   }
   character.SetLocalRotation(to);
@@ -164,19 +174,19 @@ void FinalTrampoline::SnapCharacterToDunkTransform() {
   SplineFollower* follower = Follower();
   follower->StopMovement();
   follower->lookForward = false;
-  player->GetTransform().SetPosition(dunkTransform->GetTransform().Position());
+  Flyer().GetTransform().SetPosition(dunkTransform->GetTransform().Position());
 }
 
 void FinalTrampoline::DunkBall() {
   OnDunk.Raise();
-  // Screen blink (dunkBlinkInDuration, dunkBlinkOutDuration, blinkValue):
-  // skipped until the camera rig exists.
+  if (CameraRig* rig = CameraRig::Instance.Get())
+    rig->Blink(dunkBlinkInDuration, dunkBlinkOutDuration, 0.0f, blinkValue);
   ballRb->GetTransform().SetPosition(characterBallTransform->GetTransform().Position());
   ballRb->Object().SetActive(true);
   characterBallRenderer->SetActive(false);
   ballRb->AddImpulse(glm::vec3(0.0f, -ballDunkForce, 0.0f));
   VibrationGate::Vibrate(dunkVibration);
-  // Camera shake of dunkCameraShake: skipped until the camera rig exists.
+  if (CameraRig* rig = CameraRig::Instance.Get()) rig->ShakeCamera(dunkCameraShake);
 }
 
 float FinalTrampoline::GetNormalizedScore(float _score) const {

@@ -9,6 +9,7 @@
 #include "hud/sfx_manager.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
+#include "platform/cameras.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/routine.h"
@@ -16,6 +17,7 @@
 
 namespace sky {
 
+class Bouncer_V3;
 class CustomTrigger;
 class FlagBar;
 class Player;
@@ -28,6 +30,9 @@ class FinalTrampoline : public Component {
   Ref<CustomTrigger> trigger;
   // The character; its object carries the follower used for the flight.
   Ref<Player> player;
+  // In a level played with a thrown ball: the ball, flown instead of the
+  // character (set one of the two).
+  Ref<Bouncer_V3> ball;
   // Final score of a flight and the top of the score mapping.
   float targetScore = 100.0f;
   // Displayed metres at the end of the path.
@@ -45,7 +50,7 @@ class FinalTrampoline : public Component {
   float dunkCameraShake = 0.0f;
   int64_t dunkVibration = 0;
   // The virtual camera made live near the end of the flight.
-  Ref<SceneObject> dunkVCam;
+  Ref<VirtualCamera> dunkVCam;
   float dunkVCamThreshold = 0.8f;
   float dunkBlinkInDuration = 0.025f;
   float dunkBlinkOutDuration = 0.1f;
@@ -94,6 +99,8 @@ class FinalTrampoline : public Component {
  private:
   Routine C_RotatingCharToDunkPose();
   SplineFollower* Follower() const;
+  // The flown object: the character, or the ball.
+  SceneObject& Flyer() const;
 
   bool listening_ = false;
   // The first qualifying entry launches; later ones change nothing.
