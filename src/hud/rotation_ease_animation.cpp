@@ -3,6 +3,7 @@
 
 #include "platform/log.h"
 #include "platform/time.h"
+#include "util/rotation_blend.h"
 
 namespace sky {
 
@@ -20,15 +21,6 @@ void RotationEaseAnimation::Describe(Schema<RotationEaseAnimation>& s) {
   s.Command("Reset", &RotationEaseAnimation::GoToInitialRotation);
 }
 
-namespace {
-
-// Normalised linear interpolation, unclamped, along the shorter way round.
-glm::quat Nlerp(const glm::quat& from, glm::quat to, float t) {
-  if (glm::dot(from, to) < 0.0f) to = -to;
-  return glm::normalize(from * (1.0f - t) + to * t);
-}
-
-}  // namespace
 
 void RotationEaseAnimation::OnBegin() {
   if (SceneObject* target = targetTransform.Get())
