@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "app/options.h"
 #include "engine/content/content_library.h"
@@ -24,9 +26,13 @@ std::vector<std::string> JsonStems(const std::string& dir) {
   return names;
 }
 
-void Collect(SceneBuild& build, std::vector<ContentError>& errors) {
+// A template's own problems come back from every scene that places it and
+// again when the template is checked by itself: each is kept once, where
+// it was first met.
+void Collect(SceneBuild& build, std::vector<ContentError>& errors, std::set<std::string>& seen) {
   if (!build.Failed() && build.Step(1 << 30)) build.Finish();
-  errors.insert(errors.end(), build.Errors().begin(), build.Errors().end());
+  for (const ContentError& e : build.Errors())
+    if (seen.insert(e.Text()).second) errors.push_back(e);
 }
 
 }  // namespace
@@ -43,25 +49,26 @@ int RunCheck(const RunOptions& common, const CheckOptions& options) {
   ContentLibrary& content = world.Content();
   std::vector<ContentError> errors;
   content.LoadIndex(errors);
+  std::set<std::string> seen;
 
   int scenes = 0;
   const auto& names = content.SceneNames();
   for (size_t i = 0; i < names.size(); ++i) {
     auto build = content.BeginScene(static_cast<int>(i));
-    Collect(*build, errors);
+    Collect(*build, errors, seen);
     ++scenes;
   }
   // Scene files left out of the build list are still content to keep sound.
   for (const std::string& stem : JsonStems(dir + "/scenes")) {
     if (std::find(names.begin(), names.end(), stem) != names.end()) continue;
     auto build = content.BeginFile(dir + "/scenes/" + stem + ".json");
-    Collect(*build, errors);
+    Collect(*build, errors, seen);
     ++scenes;
   }
   int templates = 0;
   for (const std::string& stem : JsonStems(dir + "/templates")) {
     auto build = content.BeginTemplate(stem);
-    Collect(*build, errors);
+    Collect(*build, errors, seen);
     ++templates;
   }
 

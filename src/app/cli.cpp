@@ -5,21 +5,23 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "app/options.h"
 
 namespace sky::app {
 namespace {
 
-void AddCommonFlags(CLI::App& app, RunOptions& o, std::string& logLevel) {
+void AddCommonFlags(CLI::App& app, RunOptions& o, std::string& logLevel, std::string& memoryMB) {
   app.add_option("--save-dir", o.saveDir, "Directory of the save store, log and analytics")
       ->type_name("DIR");
   app.add_option("--content", o.contentDir, "Content directory")->type_name("DIR");
   app.add_option("--seed", o.seed, "Seed of the random source")->type_name("N");
-  app.add_option("--memory-mb", o.memoryMB, "Pretend the device has N MB of memory")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
+  app.add_option("--memory-mb", memoryMB, "Pretend the device has N MB of memory")->type_name("N");
   app.add_option("--log-level", logLevel, "debug, info, warning, error or off")
       ->type_name("LEVEL")
       ->check(CLI::IsMember({"debug", "info", "warning", "error", "off"}));
@@ -48,6 +50,61 @@ std::string ParseSafeArea(const std::string& text, RunOptions& o) {
   return {};
 }
 
+// A count given on the command line: a whole number of at least `least`.
+// CLI11's own range checks would print the type's full range; this names
+// the flag and what it expects in one plain line.
+std::string ParseCount(const char* flag, const std::string& text, int64_t least, int64_t most,
+                       const char* what, int64_t& out) {
+  int64_t n = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, n);
+  if (text.empty() || error != std::errc() || at != end || n < least || n > most)
+    return fmt::format("{}: expected {}, {} or more, got \"{}\"", flag, what, least, text);
+  out = n;
+  return {};
+}
+
+// Seconds: a number from 0 up.
+std::string ParseSeconds(const std::string& text, double& out) {
+  double v = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, v);
+  if (text.empty() || error != std::errc() || at != end || !(v >= 0.0) || !std::isfinite(v))
+    return fmt::format("--seconds: expected a number of seconds, 0 or more, got \"{}\"", text);
+  out = v;
+  return {};
+}
+
+// The numeric flags that were given, into `o`; the first problem, if any.
+std::string ParseNumbers(const std::string& frames, const std::string& seconds, const std::string& scene,
+                         const std::string& rounds, const std::string& memoryMB, RunOptions& o) {
+  constexpr int64_t kIntMost = std::numeric_limits<int>::max();
+  int64_t n = 0;
+  if (!frames.empty()) {
+    if (auto p = ParseCount("--frames", frames, 0, std::numeric_limits<int64_t>::max(), "a whole number of frames", n); !p.empty())
+      return p;
+    o.frames = n;
+  }
+  if (!seconds.empty()) {
+    double v = 0.0;
+    if (auto p = ParseSeconds(seconds, v); !p.empty()) return p;
+    o.seconds = v;
+  }
+  if (!scene.empty()) {
+    if (auto p = ParseCount("--scene", scene, 0, kIntMost, "a whole build index", n); !p.empty()) return p;
+    o.scene = static_cast<int>(n);
+  }
+  if (!rounds.empty()) {
+    if (auto p = ParseCount("--rounds", rounds, 1, kIntMost, "a whole number of rounds", n); !p.empty()) return p;
+    o.rounds = static_cast<int>(n);
+  }
+  if (!memoryMB.empty()) {
+    if (auto p = ParseCount("--memory-mb", memoryMB, 1, kIntMost, "a whole number of megabytes", n); !p.empty()) return p;
+    o.memoryMB = static_cast<int>(n);
+  }
+  return {};
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -58,11 +115,12 @@ int Main(int argc, char** argv) {
 
   RunOptions run;
   std::string logLevel = "info";
-  AddCommonFlags(app, run, logLevel);
+  std::string memoryMB;
+  AddCommonFlags(app, run, logLevel, memoryMB);
 
-  int64_t frames = 0;
-  double seconds = 0.0;
-  int scene = 0;
+  // Numbers are read as text and checked after parsing, so that a bad one
+  // gets a plain message and the usual exit code of a bad argument.
+  std::string frames, seconds, scene, rounds;
   std::string size, safeArea;
   app.add_option("--size", size, "Window size in pixels (default 540x960)")->type_name("WxH");
   app.add_option("--safe-area", safeArea, "Pretend only this part of the screen is safe (a notch)")
@@ -71,15 +129,9 @@ int Main(int argc, char** argv) {
   app.add_option("--screenshot", run.screenshotFile, "Save the last frame as PNG (with --frames)")
       ->type_name("FILE");
   app.add_flag("--headless", run.headless, "No window and no rendering: simulation only");
-  auto* framesOpt = app.add_option("--frames", frames, "Quit after N frames")
-                        ->type_name("N")
-                        ->check(CLI::NonNegativeNumber);
-  auto* secondsOpt = app.add_option("--seconds", seconds, "Quit after S unscaled seconds of the game clock")
-                         ->type_name("S")
-                         ->check(CLI::NonNegativeNumber);
-  auto* sceneOpt = app.add_option("--scene", scene, "Open this build scene directly")
-                       ->type_name("INDEX")
-                       ->check(CLI::NonNegativeNumber);
+  app.add_option("--frames", frames, "Quit after N frames")->type_name("N");
+  app.add_option("--seconds", seconds, "Quit after S unscaled seconds of the game clock")->type_name("S");
+  app.add_option("--scene", scene, "Open this build scene directly")->type_name("INDEX");
   app.add_option("--taps", run.tapsFile, "Scripted presses, one a line: FRAME [X Y]")
       ->type_name("FILE")
       ->check(CLI::ExistingFile);
@@ -89,10 +141,7 @@ int Main(int argc, char** argv) {
   app.add_flag("--autoplay{all}", run.autoplay,
                "The bot presses the controls and taps; --autoplay=controls: only the controls")
       ->check(CLI::IsMember({"all", "controls"}));
-  int rounds = 0;
-  auto* roundsOpt = app.add_option("--rounds", rounds, "Quit after N rounds have been left")
-                        ->type_name("N")
-                        ->check(CLI::PositiveNumber);
+  app.add_option("--rounds", rounds, "Quit after N rounds have been left")->type_name("N");
   app.add_option("--record", run.recordFile, "Write this run's presses to FILE")->type_name("FILE");
 
   CheckOptions check;
@@ -133,6 +182,10 @@ int Main(int argc, char** argv) {
   }
 
   ParseLogLevel(logLevel, run.logLevel);
+  if (const std::string problem = ParseNumbers(frames, seconds, scene, rounds, memoryMB, run); !problem.empty()) {
+    fmt::print(stderr, "{}\nRun with --help for more information.\n", problem);
+    return 2;
+  }
   for (const std::string& problem :
        {size.empty() ? std::string() : ParseSize(size, run), safeArea.empty() ? std::string() : ParseSafeArea(safeArea, run)}) {
     if (problem.empty()) continue;
@@ -143,10 +196,6 @@ int Main(int argc, char** argv) {
     fmt::print(stderr, "--screenshot needs the renderer, which --headless turns off\n");
     return 2;
   }
-  if (*framesOpt) run.frames = frames;
-  if (*secondsOpt) run.seconds = seconds;
-  if (*sceneOpt) run.scene = scene;
-  if (*roundsOpt) run.rounds = rounds;
   if (run.saveDir.empty()) run.saveDir = DefaultSaveDir();
 
   if (*checkCmd) return RunCheck(run, check);

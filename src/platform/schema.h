@@ -97,7 +97,8 @@ struct TypeDesc {
   // ComponentRef: whether a component fits the referenced type
   bool (*accepts)(const Component*) = nullptr;
 
-  // Event: the wired calls and the argument the event carries
+  // Event: the wired calls and the argument the event carries (eventArg
+  // means something only when eventArity is 1; a collider is ComponentRef)
   std::vector<WiredCall>& (*wired)(void*) = nullptr;
   ValueKind eventArg = ValueKind::Bool;
   int eventArity = 0;
@@ -168,6 +169,10 @@ struct IsEvent {
   static constexpr int arity = decltype(EventArity(static_cast<V*>(nullptr)))::value;
   static constexpr bool value = arity >= 0;
 };
+// The argument type an event passes to its listeners (void for none).
+template <class A>
+A EventArgType(const Event<A>*);
+void EventArgType(const Event<>*);
 
 template <class V>
 void CopyValue(void* dst, const void* src) {
@@ -246,6 +251,8 @@ TypeDesc* BuildDesc() {
     d->name = "a list of calls";
     d->wired = [](void* p) -> std::vector<WiredCall>& { return static_cast<V*>(p)->Wired(); };
     d->eventArity = IsEvent<V>::arity;
+    using A = decltype(EventArgType(static_cast<V*>(nullptr)));
+    if constexpr (!std::is_void_v<A>) d->eventArg = ArgKind<A>();
     return d;
   } else {
     auto* d = new TypeDesc;

@@ -94,6 +94,32 @@ TEST(Cli, BadArgumentsExitNonZeroWithAMessage) {
   }
 }
 
+TEST(Cli, ABadNumberIsOneLineNamingTheFlagAndTheRange) {
+  struct Case {
+    std::string flag, value, expected;
+  };
+  const std::vector<Case> cases = {
+      {"--frames", "-3", "a whole number of frames, 0 or more"},
+      {"--frames", "abc", "a whole number of frames, 0 or more"},
+      {"--frames", "1.5", "a whole number of frames, 0 or more"},
+      {"--frames", "7x", "a whole number of frames, 0 or more"},
+      {"--rounds", "0", "a whole number of rounds, 1 or more"},
+      {"--scene", "-1", "a whole build index, 0 or more"},
+      {"--memory-mb", "99999999999", "a whole number of megabytes, 1 or more"},
+      {"--seconds", "-2", "a number of seconds, 0 or more"},
+      {"--seconds", "nan", "a number of seconds, 0 or more"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunProgram("--headless " + c.flag + " " + c.value);
+    EXPECT_EQ(r.exitCode, 2) << c.flag << " " << c.value;
+    EXPECT_EQ(r.err, c.flag + ": expected " + c.expected + ", got \"" + c.value +
+                         "\"\nRun with --help for more information.\n")
+        << c.flag << " " << c.value;
+  }
+  const RunResult r = RunProgram("--headless --frames 0 --seconds 0.5 --save-dir " + FreshSaveDir("cli-frames"));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(Cli, EditRunsARealCommandAndWritesOnlyWhatChanged) {
   ContentCopy copy("edit");
   const std::string before =

@@ -554,6 +554,28 @@ bool ArgFromJson(const Json& a, const MethodDesc& m, const std::map<std::string,
   }
 }
 
+// What a method argument or an event argument of this kind is, in words.
+const char* ArgKindName(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Bool: return "a boolean";
+    case ValueKind::Int: return "an integer";
+    case ValueKind::Float: return "a number";
+    case ValueKind::String: return "a string";
+    case ValueKind::ComponentRef: return "a component";
+    default: return "an object";
+  }
+}
+
+// Whether a method taking `method` can be handed an event's `event`
+// argument. Events pass integers, numbers, booleans and components; the
+// call conversion widens an integer to a number and converts nothing else.
+// A call that does not fit would be skipped silently at every raise.
+bool AcceptsEventArg(ValueKind method, ValueKind event) {
+  const bool passed = event == ValueKind::Int || event == ValueKind::Float || event == ValueKind::Bool ||
+                      event == ValueKind::ComponentRef;
+  return passed && (method == event || (method == ValueKind::Float && event == ValueKind::Int));
+}
+
 }  // namespace
 
 void SceneBuild::Finish() {
@@ -647,6 +669,13 @@ void SceneBuild::Finish() {
     }
     if (m->arity == 1 && args.empty() && pc.event->eventArity == 0) {
       error("args", fmt::format("{}.{} needs an argument", typeName, method));
+      continue;
+    }
+    if (m->arity == 1 && args.empty() && !AcceptsEventArg(m->argKind, pc.event->eventArg)) {
+      error("method", fmt::format("{}.{} takes {}, but the event passes {}; give the call its own argument "
+                                  "in \"args\" or wire a method that takes {}",
+                                  typeName, method, ArgKindName(m->argKind), ArgKindName(pc.event->eventArg),
+                                  ArgKindName(pc.event->eventArg)));
       continue;
     }
     if (m->arity == 1 && !args.empty()) {
