@@ -3,6 +3,8 @@
 // allocations of a steady frame of that level.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "app/autoplay.h"
 #include "bench_support.h"
 #include "engine/physics/bare_physics_world.h"
@@ -35,20 +37,36 @@ struct PlayedLevel {
     if (withBot) bot.BeforeFrame();
     world.Frame(kPhysicsStep);
   }
+  bool StillPlaying() const {
+    const RoundManager* round = RoundManager::Instance.Get();
+    return round && !round->RoundEnded();
+  }
   World world;
   app::Autoplay bot{world, true};
 };
 
+// Frames of a round in play: the bot keeps the character bouncing (its
+// own work is not timed) and a level whose round has ended is loaded
+// again, so every timed frame is gameplay rather than an idle end screen.
 void BM_LevelFrame(benchmark::State& state) {
-  PlayedLevel level;
-  const int64_t before = bench::AllocationCount();
+  auto level = std::make_unique<PlayedLevel>();
   int64_t frames = 0;
+  int64_t allocations = 0;
   for (auto _ : state) {
-    level.Frame(false);
+    state.PauseTiming();
+    if (!level->StillPlaying()) {
+      level.reset();
+      level = std::make_unique<PlayedLevel>();
+    }
+    level->bot.BeforeFrame();
+    const int64_t before = bench::AllocationCount();
+    state.ResumeTiming();
+    level->world.Frame(kPhysicsStep);
+    allocations += bench::AllocationCount() - before;
     ++frames;
   }
   state.counters["allocations_per_frame"] =
-      static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames ? frames : 1);
+      static_cast<double>(allocations) / static_cast<double>(frames ? frames : 1);
 }
 BENCHMARK(BM_LevelFrame)->MinTime(0.3)->Repetitions(3);
 

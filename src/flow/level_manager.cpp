@@ -108,7 +108,12 @@ Routine LevelManager::C_Loading(int sceneIndex) {
     if (UIImage* bar = loadingBarFillIMG.Get()) bar->SetFillAmount(std::clamp(load->progress / 0.9f, 0.0f, 1.0f));
     co_await NextFrame{};
   }
-  if (load->failed) log::Error("Scene {} did not load: {}", sceneIndex, load->error);
+  if (load->failed) {
+    // Announcing a level that never loaded would report a start that did
+    // not happen; the loading screen stays up over the scene that is left.
+    log::Error("Scene {} did not load: {}", sceneIndex, load->error);
+    co_return;
+  }
   OnLoadEnd.Raise();
   if (UIElementGroup* screen = loadingScreenUIEG.Get()) screen->Hide();
   OnLevelStart.Raise(store::GetInt(K::CurrentLevel, 1));

@@ -3,6 +3,11 @@
 
 #include "flow_fixture.h"
 #include "platform/device.h"
+#include "support/temp_dirs.h"
+
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace sky::test {
 namespace {
@@ -124,6 +129,36 @@ TEST(LevelManagerTest, LoadingBarFollowsTheLoad) {
   w.Levels().LoadLevel(3);
   w.world->Frames(1);
   EXPECT_FLOAT_EQ(bar->FillAmount(), 0.0f);
+}
+
+
+TEST(LevelManagerTest, ALevelThatFailsToLoadIsNotAnnounced) {
+  // The flow content with the third level's file gone.
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / fmt::format("skyhoop-flow-broken-{}", getpid());
+  fs::remove_all(dir);
+  fs::copy("tests/fixtures/flow", dir, fs::copy_options::recursive);
+  test_support::RemoveAtExit(dir);
+  fs::remove(dir / "scenes" / "level_c.json");
+  store::Close();
+  log::Recorder logs;
+  analytics::Recorder reports;
+  {
+    WorldOptions options;
+    options.contentDir = dir.string();
+    World world(options);
+    ASSERT_TRUE(world.LoadSceneNow(0));
+    world.Frames(60);
+    const size_t before = reports.Reports().size();
+    const int scene = world.ActiveScene()->BuildIndex();
+    LevelManager::Instance->LoadLevel(4);
+    world.Frames(90);
+    EXPECT_EQ(world.ActiveScene()->BuildIndex(), scene);
+    EXPECT_TRUE(logs.Contains(LogLevel::Error, "Scene 4 did not load"));
+    // No level start is reported for the level that never came.
+    EXPECT_EQ(reports.Reports().size(), before);
+  }
+  store::Close();
 }
 
 }  // namespace

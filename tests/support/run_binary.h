@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "support/temp_dirs.h"
+
 namespace sky::test_support {
 
 struct RunResult {
@@ -54,6 +56,7 @@ inline std::string FreshSaveDir(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() / fmt::format("skyhoop-save-{}-{}", name, getpid());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  RemoveAtExit(dir);
   return dir.string();
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "support/temp_dirs.h"
+
 namespace sky::test_support {
 
 // Writes build.json, layers.json and scenes/fixture.json (scene index 0)
@@ -21,6 +23,7 @@ inline std::string WriteFixtureContent(const std::string& name, const std::strin
   std::error_code ec;
   fs::remove_all(dir, ec);
   fs::create_directories(dir / "scenes");
+  RemoveAtExit(dir);
   fs::create_directories(dir / "templates");
   std::ofstream(dir / "build.json") << R"({"scenes": ["fixture"]})";
   std::ofstream(dir / "layers.json") << R"({"layers": ["Default"]})";
