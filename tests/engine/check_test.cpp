@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "platform/schema.h"
@@ -26,6 +28,37 @@ class CkGem : public Component {
   }
 };
 SKY_COMPONENT(CkGem)
+
+// Events of each argument kind, for wiring to CkSink's methods.
+class CkCaster : public Component {
+ public:
+  Event<int> onCount;
+  Event<bool> onToggle;
+  Event<float> onLevel;
+  static void Describe(Schema<CkCaster>& s) {
+    s.Field("onCount", &CkCaster::onCount);
+    s.Field("onToggle", &CkCaster::onToggle);
+    s.Field("onLevel", &CkCaster::onLevel);
+  }
+};
+SKY_COMPONENT(CkCaster)
+
+class CkSink : public Component {
+ public:
+  static void Describe(Schema<CkSink>& s) {
+    s.Method("TakeFloat", &CkSink::TakeFloat);
+    s.Method("TakeInt", &CkSink::TakeInt);
+    s.Method("TakeBool", &CkSink::TakeBool);
+    s.Method("TakeText", &CkSink::TakeText);
+    s.Method("Reset", &CkSink::Reset);
+  }
+  void TakeFloat(float) {}
+  void TakeInt(int) {}
+  void TakeBool(bool) {}
+  void TakeText(std::string) {}
+  void Reset() {}
+};
+SKY_COMPONENT(CkSink)
 
 const fs::path kFixture = SKYHOOP_SOURCE_DIR "/tests/fixtures/check";
 
@@ -108,6 +141,58 @@ TEST(Check, EveryProblemInEveryFileIsPrintedWithItsPlace) {
     EXPECT_EQ(run.err, expected) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
   }
+}
+
+TEST(Check, WiredCallsMustTakeWhatTheEventPasses) {
+  struct Case {
+    std::string event, method, args;  // args: the call's own "args" list
+    bool fits;
+  };
+  const std::vector<Case> cases = {
+      {"onCount", "TakeFloat", "", true},  // an integer widens to a number
+      {"onCount", "TakeInt", "", true},
+      {"onToggle", "TakeBool", "", true},
+      {"onLevel", "TakeFloat", "", true},
+      {"onToggle", "Reset", "", true},            // takes nothing of the event
+      {"onToggle", "TakeFloat", "[2.5]", true},   // its own argument
+      {"onLevel", "TakeText", "[\"hi\"]", true},
+      {"onToggle", "TakeFloat", "", false},
+      {"onLevel", "TakeInt", "", false},  // a number never narrows
+      {"onCount", "TakeBool", "", false},
+      {"onLevel", "TakeBool", "", false},
+      {"onCount", "TakeText", "", false},  // no event passes text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event + " -> " + c.method + c.args);
+    const std::string call = fmt::format(R"({{"target": "sink", "component": "CkSink", "method": "{}"{}}})", c.method,
+                                         c.args.empty() ? "" : ", \"args\": " + c.args);
+    BrokenCopy copy({{"scenes/extra.json",
+                      fmt::format(R"({{"objects": [{{"id": "caster", "components": [{{"type": "CkCaster", "{}": [{}]}}]}},
+                                   {{"id": "sink", "components": [{{"type": "CkSink"}}]}}]}})",
+                                  c.event, call)}});
+    const CheckRun run = Check(copy.Dir());
+    if (c.fits) {
+      EXPECT_EQ(run.code, 0);
+      EXPECT_EQ(run.err, "");
+      continue;
+    }
+    EXPECT_EQ(run.code, 1);
+    const std::string place =
+        fmt::format("{}/scenes/extra.json: /objects/0/components/0/{}/0/method: CkSink.{} takes ", copy.Dir(), c.event,
+                    c.method);
+    EXPECT_EQ(run.err.rfind(place, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\n1 error in " + copy.Dir() + "\n"), std::string::npos) << run.err;
+  }
+}
+
+TEST(Check, ABrokenTemplatePlacedByTwoScenesIsReportedOnce) {
+  BrokenCopy copy({{"templates/gem.json", R"({"id": "gem", "name": "Gem", "components": [{"type": "CkGem", "value": -3}]})"},
+                   {"scenes/extra.json", R"({"objects": [{"template": "gem", "id": "g2"}]})"}});
+  const CheckRun run = Check(copy.Dir());
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, fmt::format("{0}/templates/gem.json: /components/0/value: expected a number greater than 0\n"
+                                 "1 error in {0}\n",
+                                 copy.Dir()));
 }
 
 TEST(Check, ADirectoryThatIsNotThereIsAnError) {
