@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "bounce/bouncer_v3.h"
 #include "bounce/player.h"
 #include "bounce/travel_distance.h"
 #include "flow/round_manager.h"
@@ -29,9 +30,12 @@ RoundReport::RoundReport(World& world, std::optional<int> roundLimit, std::FILE*
       line += fmt::format(R"(,"best_m":{})", static_cast<long long>(std::nearbyint(bar->currentMaxScore)));
     line += fmt::format(R"(,"new_best":{})", s.newBest ? "true" : "false");
     line += fmt::format(R"(,"cash":{})", s.cash);
-    // The dead character's object is inactive: look there too.
+    // The dead character's object is inactive: look there too. Levels with
+    // a thrown ball have its bouncer instead.
     if (const Player* player = world_.FindInScenes<Player>(true))
       line += fmt::format(R"(,"multiplier_max":{})", player->HighestMultiplier());
+    else if (const Bouncer_V3* ball = world_.FindInScenes<Bouncer_V3>(true))
+      line += fmt::format(R"(,"multiplier_max":{})", ball->HighestMultiplier());
     line += fmt::format(R"(,"game_seconds":{:.1f}}})", seconds);
     fmt::print(out_, "{}\n", line);
     std::fflush(out_);

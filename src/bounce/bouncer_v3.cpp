@@ -2,7 +2,7 @@
 // landings.
 #include "bounce/bouncer_v3.h"
 
-#include "bounce/bouncer_v3_shared.h"
+#include "bounce/bounce_rules.h"
 #include "bounce/trampoline.h"
 #include "economy/upgrades_manager.h"
 #include "flow/round_manager.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "bounce/bouncer_v3.h"
-#include "bounce/bouncer_v3_shared.h"
+#include "bounce/bounce_rules.h"
 #include "camera/camera_rig.h"
 #include "flow/round_manager.h"
 #include "hud/vibration_gate.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "bounce/bounce_rules.h"
 #include "bounce/ragdoll.h"
 #include "bounce/trampoline.h"
 #include "economy/collectibles_manager.h"
@@ -61,12 +62,7 @@ void Player::Describe(Schema<Player>& s) {
   s.Field("OnGroundNormalTouch", &Player::OnGroundNormalTouch);
   s.Field("OnGroundSlam", &Player::OnGroundSlam);
   s.Field("OnDeath", &Player::OnDeath);
-  s.Validate([](const Player& p, const auto& report) {
-    std::set<int> seen;
-    for (const Multiplier& m : p.multipliers)
-      if (!seen.insert(m.multiplier).second)
-        report("multipliers", fmt::format("expected unique multiplier values, {} appears twice", m.multiplier));
-  });
+  s.Validate([](const Player& p, const auto& report) { bounce::ReportRepeatedStreakValues(p.multipliers, report); });
   s.Method("SetMovement", &Player::SetMovement);
   s.Method("DisableMultiplierHint", &Player::DisableMultiplierHint);
   s.Method("JumpForward", &Player::JumpForward);
@@ -81,9 +77,7 @@ void Player::OnBegin() {
   canMoveForward = true;
   if (RoundManager* round = RoundManager::Instance.Get()) round->OnRoundStart.Add(this, &Player::OnRoundStart);
   controllable = true;
-  multipliersDictionary.clear();
-  for (size_t i = 0; i < multipliers.size(); ++i)
-    multipliersDictionary.emplace(multipliers[i].multiplier, static_cast<int>(i));
+  bounce::IndexStreakEntries(multipliers, multipliersDictionary);
   curActiveMultiplier = 0;
   curBouncePower = bouncePower;
   myRadius = 0.5f * GetTransform().LocalScale().x;
@@ -106,11 +100,11 @@ void Player::OnRoundStart() {
 // ---------------------------------------------------------------- queries
 
 float Player::GetCurrentJumpHeight() const {
-  return curBouncePower * curBouncePower / gravityPower * 0.5f + GetTransform().Position().y;
+  return bounce::JumpTop(curBouncePower, gravityPower, GetTransform().Position().y);
 }
 
 void Player::RegisterCurrentTrampolineJumpHeight(float power) {
-  curTrampolineJumpHeight = power * power / gravityPower * 0.5f + GetTransform().Position().y;
+  curTrampolineJumpHeight = bounce::JumpTop(power, gravityPower, GetTransform().Position().y);
 }
 
 float Player::GetGroundHeight() const {
@@ -282,9 +276,7 @@ void Player::ScrubAnimation(float y) {
   }
 }
 
-void Player::PlaySound(const SFXManager::SFXClip& clip) const {
-  if (SFXManager* sfx = SFXManager::Instance.Get()) sfx->PlayClip(clip);
-}
+void Player::PlaySound(const SFXManager::SFXClip& clip) const { bounce::PlaySfx(clip); }
 
 // ---------------------------------------------------------------- forward jump
 
@@ -325,16 +317,7 @@ void Player::ReplacePlanes() {
   // The signed spacing: tiles follow each other along +x.
   const float spacing =
       groundPlanes[1]->GetTransform().LocalPosition().x - groundPlanes[0]->GetTransform().LocalPosition().x;
-  for (size_t k = 2; k < groundPlanes.size(); ++k) {
-    SceneObject* previous = groundPlanes[k - 1].Get();
-    SceneObject* tile = groundPlanes[k].Get();
-    if (!previous || !tile) {
-      log::Error("ReplacePlanes on \"{}\": ground tile {} is missing", Object().name, previous ? k : k - 1);
-      return;
-    }
-    const glm::vec3 p = previous->GetTransform().LocalPosition();
-    tile->GetTransform().SetLocalPosition({p.x + spacing, p.y, p.z});
-  }
+  bounce::LayTilesAlongX(groundPlanes, spacing, Object().name);
 }
 
 }  // namespace sky

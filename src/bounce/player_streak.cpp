@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bounce/player.h"
+#include "bounce/bounce_rules.h"
 #include "hud/ui_scaler.h"
 #include "platform/time.h"
 
@@ -45,13 +46,7 @@ void Player::LoseMultiplier() {
 }
 
 void Player::SetTrail() {
-  auto found = multipliersDictionary.find(currentMultiplier);
-  if (found == multipliersDictionary.end()) return;
-  if (const Multiplier* active = ActiveMultiplier())
-    if (SceneObject* group = active->vfxParent.Get()) group->SetActive(false);
-  curActiveMultiplier = found->second;
-  if (const Multiplier* active = ActiveMultiplier())
-    if (SceneObject* group = active->vfxParent.Get()) group->SetActive(true);
+  bounce::SwitchStreakEntry(multipliers, multipliersDictionary, currentMultiplier, curActiveMultiplier);
 }
 
 void Player::ColorText(bool correct) {

@@ -91,5 +91,22 @@ TEST(CampaignTest, TheBotWinsTheTutorialAndTheFirstLevelFromAFreshSave) {
   EXPECT_EQ(cash < earned, purchases > 0);
 }
 
+
+TEST(CampaignTest, TheThrownBallLevelIsWonAndReportedLikeTheOthers) {
+  const std::string save = FreshSaveDir("thrown");
+  ASSERT_EQ(RunProgram("prefs set FINISHED_TUTORIAL 1 --save-dir " + save).exitCode, 0);
+  const auto run = RunProgram("--headless --autoplay --scene 5 --rounds 1 --save-dir " + save);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::istringstream out(run.out);
+  const std::vector<nlohmann::json> rounds = JsonLines(out);
+  ASSERT_EQ(rounds.size(), 1u) << run.out;
+  EXPECT_EQ(rounds[0]["scene"], 5);
+  EXPECT_EQ(rounds[0]["won"], true);
+  // The ball's streak, as the character's is on the other levels.
+  ASSERT_TRUE(rounds[0].contains("multiplier_max")) << rounds[0].dump();
+  EXPECT_GT(rounds[0]["multiplier_max"].get<int>(), 1);
+  EXPECT_FALSE(test_support::HasErrorLine(run.err)) << run.err;
+}
+
 }  // namespace
 }  // namespace sky::test

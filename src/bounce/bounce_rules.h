@@ -1,4 +1,4 @@
-// Bounce rules the thrown ball shares with the bouncing character, as free
+// Bounce rules the bouncing character and the thrown ball share, as free
 // functions either controller can call.
 #pragma once
 

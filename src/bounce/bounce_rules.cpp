@@ -1,6 +1,6 @@
-// Bounce rules shared by the thrown ball and the character: tile layout
+// Bounce rules shared by the character and the thrown ball: tile layout
 // and sounds.
-#include "bounce/bouncer_v3_shared.h"
+#include "bounce/bounce_rules.h"
 
 #include "platform/log.h"
 
