@@ -99,7 +99,7 @@ struct StoreSession {
 bool RunIsOver(const RunOptions& o, World& world, int64_t frame) {
   if (o.frames && frame >= *o.frames) return true;
   if (o.seconds && world.GetClock().realNow >= *o.seconds - 1e-9) return true;
-  return world.QuitRequested() || store::SignalReceived();
+  return world.QuitRequested() || store::SignalReceived() || world.FailedLoads() > 0;
 }
 
 void RunHeadless(const RunOptions& o, World& world, Autoplay* bot) {
@@ -244,6 +244,12 @@ int RunGame(const RunOptions& o) {
 
   if (!o.recordFile.empty() && !WriteRecord(o.recordFile, world.GetInput())) {
     log::Error("Cannot write the record file {}", o.recordFile);
+    return 1;
+  }
+  // The level manager has logged what was wrong; the run cannot go on
+  // without the scene, and waiting on it would never end.
+  if (world.FailedLoads() > 0) {
+    log::Error("A scene failed to load; stopping (run `skyhoop check` for every problem in the content)");
     return 1;
   }
   return 0;

@@ -366,6 +366,7 @@ std::shared_ptr<LoadOperation> World::LoadSceneAsync(int buildIndex) {
 }
 
 void World::FailLoad() {
+  ++failedLoads_;
   auto& op = *inner_->loadOp;
   op.failed = true;
   op.done = true;

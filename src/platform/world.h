@@ -76,6 +76,9 @@ class World {
   // Asks the play loop to end after this frame (the game's own quit).
   void RequestQuit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
+  // Scene loads that failed on bad content (not those replaced by a newer
+  // load): the game cannot go on to that scene.
+  int FailedLoads() const { return failedLoads_; }
 
   Clock& GetClock() { return clock_; }
   Input& GetInput() { return input_; }
@@ -170,6 +173,7 @@ class World {
 
   WorldOptions options_;
   bool quitRequested_ = false;
+  int failedLoads_ = 0;
   Clock clock_;
   Input input_;
   Random random_;

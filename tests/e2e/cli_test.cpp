@@ -94,6 +94,18 @@ TEST(Cli, BadArgumentsExitNonZeroWithAMessage) {
   }
 }
 
+TEST(Cli, ALevelThatCannotLoadStopsTheRunWithAnError) {
+  ContentCopy copy("unloadable");
+  // The tutorial, which a fresh save opens from the boot scene.
+  copy.Write("scenes/tutorial.json", R"({"objects": [{"id": "x", "layer": "Nowhere"}]})");
+  const RunResult r =
+      RunProgram("--headless --autoplay --rounds 1 --content " + copy.Dir() + " --save-dir " + FreshSaveDir("cli-unloadable"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("/objects/0/layer: expected a layer name"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("A scene failed to load; stopping"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("round_end"), std::string::npos) << r.out;
+}
+
 TEST(Cli, ABadNumberIsOneLineNamingTheFlagAndTheRange) {
   struct Case {
     std::string flag, value, expected;
