@@ -86,7 +86,7 @@ class RigContentCopy {
 
 void ExpectOutcome(const RunResult& r, const std::string& expected) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err.find("error:"), std::string::npos) << r.err;
+  EXPECT_FALSE(test_support::HasErrorLine(r.err)) << r.err;
   for (const std::string outcome : kOutcomes)
     EXPECT_EQ(CountLines(r.err, outcome), outcome == expected ? 1 : 0) << outcome << "\n" << r.err;
 }

@@ -6,7 +6,10 @@
 // the tutorial's guided taps.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -57,10 +60,31 @@ std::string ReadText(const std::string& path) {
   return s.str();
 }
 
+// The window tests share one X server: they take turns, or their windows
+// would steal each other's focus and each other's place in a search.
+class DisplayTurn {
+ public:
+  explicit DisplayTurn(const char* display)
+      : fd_(open(fmt::format("/tmp/skyhoop-display-{}.lock", display).c_str(), O_CREAT | O_RDWR, 0600)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~DisplayTurn() {
+    if (fd_ < 0) return;
+    flock(fd_, LOCK_UN);
+    close(fd_);
+  }
+  DisplayTurn(const DisplayTurn&) = delete;
+  DisplayTurn& operator=(const DisplayTurn&) = delete;
+
+ private:
+  int fd_;
+};
+
 TEST(WindowTest, ClickKeyAndHidingReachTheGameThroughARealWindow) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no X display (scripts/test starts Xvfb)";
   if (RunScript("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+  const DisplayTurn turn(display);
 
   const std::string save = FreshSaveDir("window");
   // The game counts kGameSeconds of play; the window is hidden in between,
@@ -235,6 +259,7 @@ TEST(WindowTest, StartControlAndTapsReachTheGameThroughARealWindow) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no X display (scripts/test starts Xvfb)";
   if (RunScript("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+  const DisplayTurn turn(display);
   const TutorialLayout layout = MeasureTutorial();
   ASSERT_EQ(layout.problem, "");
 

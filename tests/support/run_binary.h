@@ -51,6 +51,13 @@ inline RunResult RunProgram(const std::string& args) {
   return r;
 }
 
+// Whether the game logged an error line. Libraries the game loads may
+// write their own complaints to stderr (a machine without a sound card);
+// only lines the game's log starts with "error:" count.
+inline bool HasErrorLine(const std::string& err) {
+  return err.rfind("error:", 0) == 0 || err.find("\nerror:") != std::string::npos;
+}
+
 // A fresh, empty save directory for one test.
 inline std::string FreshSaveDir(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() / fmt::format("skyhoop-save-{}-{}", name, getpid());
