@@ -26,6 +26,15 @@ inline LayerMask Mask(std::initializer_list<int> layers) {
   return m;
 }
 
+// A box collider on `layer`: ground, a hazard or a pad of a course.
+inline SceneObject* AddBox(World& world, const char* name, glm::vec3 centre, glm::vec3 size, int layer) {
+  SceneObject* o = world.CreateObject(name);
+  o->layer = layer;
+  o->GetTransform().SetPosition(centre);
+  o->Add<Collider>()->size = size;
+  return o;
+}
+
 class BounceCourse {
  public:
   BounceCourse() {
@@ -54,12 +63,7 @@ class BounceCourse {
   }
 
   SceneObject* AddBox(const char* name, glm::vec3 centre, glm::vec3 size, int layer) {
-    SceneObject* o = world->CreateObject(name);
-    o->layer = layer;
-    o->GetTransform().SetPosition(centre);
-    auto* c = o->Add<Collider>();
-    c->size = size;
-    return o;
+    return test::AddBox(*world, name, centre, size, layer);
   }
   Trampoline* AddTrampoline(float x, float power, bool overridePower, bool controllable) {
     SceneObject* o = AddBox("Trampoline", {x, 0.1f, 0.0f}, {3.0f, 0.2f, 3.0f}, kTrampolineLayer);

@@ -46,11 +46,7 @@ class BallCourse {
   }
 
   SceneObject* AddBox(const char* name, glm::vec3 centre, glm::vec3 size, int layer) {
-    SceneObject* o = world->CreateObject(name);
-    o->layer = layer;
-    o->GetTransform().SetPosition(centre);
-    o->Add<Collider>()->size = size;
-    return o;
+    return test::AddBox(*world, name, centre, size, layer);
   }
   // A pad on the ground at x; with `aim` its launch follows that direction.
   Trampoline* AddTrampoline(float x, float width, float power, bool overridePower,
