@@ -39,18 +39,17 @@ void CameraRig::OnWake() {
   CameraBrain* brain = cam ? cam->Object().Get<CameraBrain>() : nullptr;
   if (brain) CamBrain.Assign(brain);
   else CamBrain = {};
-  if (!brain) log::Error("CameraRig: the camera carries no CameraBrain; views will not switch");
+  if (!cam) log::Error("CameraRig on \"{}\": camera is not set; views will not switch", Object().name);
+  else if (!brain) log::Error("CameraRig on \"{}\": the camera carries no CameraBrain; views will not switch", Object().name);
 }
 
 void CameraRig::OnEnabled() {
   OnImpulseStart.Add(this, &CameraRig::EmitImpulse);
-  listeningForShakes_ = true;
 }
 
 void CameraRig::OnDisabled() {
   OnImpulseStart.RemoveAllListeners();
   OnInitialized.RemoveAllListeners();
-  listeningForShakes_ = false;
 }
 
 void CameraRig::OnBegin() { InitializeVCams(); }

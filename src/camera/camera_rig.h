@@ -77,8 +77,6 @@ class CameraRig : public Component {
   void SetActiveViewWired(Component* view);
   void SetBlendStyleWired(int style);
   void BlinkWired() { Blink(); }
-
-  bool listeningForShakes_ = false;
 };
 
 }  // namespace sky
