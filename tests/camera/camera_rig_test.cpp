@@ -172,6 +172,21 @@ TEST(CameraRig, BlinkIsHalfWayAtHalfItsFadeAndANewBlinkReplacesTheOld) {
   EXPECT_EQ(s.brain->defaultBlendStyle, CameraBlendStyle::EaseInOut);
 }
 
+TEST(CameraRig, ABlinkWithoutItsOverlayStillBracketsTheSwitches) {
+  RigScene s;
+  s.world.Frames(2);
+  // A blink with no overlay: nothing to fade, but the switches it brackets
+  // still cut, the callbacks run and the normal blend comes back.
+  s.rig->blinkImage = {};
+  int fadedIn = 0, fadedOut = 0;
+  s.rig->Blink(0.05f, 0.05f, 0.0f, 1.0f, [&] { ++fadedIn; }, [&] { ++fadedOut; });
+  EXPECT_EQ(s.brain->defaultBlendStyle, CameraBlendStyle::Cut);
+  s.world.Frames(10);
+  EXPECT_EQ(fadedIn, 1);
+  EXPECT_EQ(fadedOut, 1);
+  EXPECT_EQ(s.brain->defaultBlendStyle, CameraBlendStyle::EaseInOut);
+}
+
 TEST(CameraRig, ShakeRequestsReachTheImpulseSourceWhileEnabled) {
   RigScene s;
   std::vector<float> heard;
