@@ -12,6 +12,7 @@
 #include "platform/physics.h"
 #include "platform/store.h"
 #include "platform/world.h"
+#include "support/frames.h"
 
 namespace sky::test {
 
@@ -80,11 +81,7 @@ class BounceCourse {
   // Steps frames until the predicate holds (or the limit passes).
   template <class Pred>
   bool RunUntil(Pred pred, int maxFrames = 600) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (pred()) return true;
-      world->Frame(1.0 / 60.0);
-    }
-    return pred();
+    return test_support::RunFramesUntil(*world, pred, maxFrames);
   }
   void Tap() {
     world->GetInput().QueuePress({0.5f, 0.5f});

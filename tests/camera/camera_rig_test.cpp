@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "camera/rig_fixture.h"
 #include "platform/log.h"
 #include "platform/world.h"
 
@@ -25,9 +26,8 @@ struct RigScene {
   // Builds the rig the way a level does; `withIntro` adds a start view
   // shown for `introSeconds`.
   explicit RigScene(bool withIntro = false, float introSeconds = 1.0f) {
-    SceneObject* camObject = world.CreateObject("camera");
-    auto* cam = camObject->Add<ViewCamera>();
-    brain = camObject->Add<CameraBrain>();
+    const RenderingCamera camera = AddRenderingCamera(world);
+    brain = camera.brain;
     SceneObject* holder = world.CreateObject("views");
     auto view = [&](const char* name, float x) {
       SceneObject* o = world.CreateObject(name);
@@ -48,20 +48,17 @@ struct RigScene {
     blink = img->Add<UIImage>();
     blink->colour = {1, 1, 1, 0};
 
-    SceneObject* rigObject = world.CreateObject("rig");
-    rigObject->SetActive(false);
-    rig = rigObject->Add<CameraRig>();
-    source = rigObject->Add<ShakeSource>();
-    rig->camera = cam;
-    rig->vCamsHolder = holder;
-    rig->initialCam = play;
-    rig->impulseSource = source;
-    rig->blinkImage = blink;
-    if (withIntro) {
-      rig->sceneStartCam = intro;
-      rig->setInitialCamAfter = introSeconds;
-    }
-    rigObject->SetActive(true);
+    rig = AddRig(world, camera.lens, [&](CameraRig& r) {
+      source = r.Object().Add<ShakeSource>();
+      r.vCamsHolder = holder;
+      r.initialCam = play;
+      r.impulseSource = source;
+      r.blinkImage = blink;
+      if (withIntro) {
+        r.sceneStartCam = intro;
+        r.setInitialCamAfter = introSeconds;
+      }
+    });
   }
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera/camera_rig.h"
+#include "camera/rig_fixture.h"
 #include "platform/render.h"
 #include "platform/time.h"
 #include "platform/world.h"
@@ -24,17 +25,11 @@ struct CutsceneScene {
   std::vector<std::string> heard;
 
   CutsceneScene(float toSwitch, float toStart, float length) {
-    SceneObject* camObject = world.CreateObject("camera");
-    auto* cam = camObject->Add<ViewCamera>();
-    brain = camObject->Add<CameraBrain>();
+    const RenderingCamera camera = AddRenderingCamera(world);
+    brain = camera.brain;
     play = world.CreateObject("play")->Add<VirtualCamera>();
     cut = world.CreateObject("cut")->Add<VirtualCamera>();
-    SceneObject* rigObject = world.CreateObject("rig");
-    rigObject->SetActive(false);
-    rig = rigObject->Add<CameraRig>();
-    rig->camera = cam;
-    rig->initialCam = play;
-    rigObject->SetActive(true);
+    rig = AddRig(world, camera.lens, [this](CameraRig& r) { r.initialCam = play; });
     cutscene = world.CreateObject("cutscene")->Add<Cutscene>();
     cutscene->cutsceneVCam = cut;
     cutscene->afterCutsceneVCam = play;

@@ -10,6 +10,7 @@
 #include "flight/spline_follower.h"
 #include "platform/store.h"
 #include "platform/world.h"
+#include "support/frames.h"
 
 namespace sky::test {
 
@@ -44,11 +45,7 @@ class FlightCourse {
   // Steps frames until the predicate holds (or the limit passes).
   template <class Pred>
   bool RunUntil(Pred pred, int maxFrames = 600) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (pred()) return true;
-      world->Frame(1.0 / 60.0);
-    }
-    return pred();
+    return test_support::RunFramesUntil(*world, pred, maxFrames);
   }
 
   std::unique_ptr<World> world;
