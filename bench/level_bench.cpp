@@ -8,12 +8,12 @@
 #include "app/autoplay.h"
 #include "bench_support.h"
 #include "engine/physics/bare_physics_world.h"
-#include "flow/player_pref_keys.h"
 #include "flow/round_manager.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/store.h"
 #include "platform/world.h"
+#include "util/player_pref_keys.h"
 
 namespace sky {
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "app/options.h"
-#include "flow/player_pref_keys.h"
 #include "platform/log.h"
 #include "platform/store.h"
+#include "util/player_pref_keys.h"
 
 namespace sky::app {
 namespace {

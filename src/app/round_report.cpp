@@ -7,7 +7,7 @@
 
 #include "bounce/bouncer_v3.h"
 #include "bounce/player.h"
-#include "bounce/travel_distance.h"
+#include "flight/travel_distance.h"
 #include "flow/round_manager.h"
 #include "hud/distance_bar.h"
 #include "platform/time.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hud/sfx_manager.h"
+#include "feedback/sfx_manager.h"
 #include "platform/ref.h"
 #include "platform/scene.h"
 

@@ -5,11 +5,11 @@
 #include "bounce/bounce_rules.h"
 #include "bounce/trampoline.h"
 #include "economy/upgrades_manager.h"
-#include "flow/round_manager.h"
-#include "hud/vibration_gate.h"
+#include "feedback/vibration_gate.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "util/round_control.h"
 
 namespace sky {
 
@@ -75,7 +75,7 @@ void Bouncer_V3::OnBegin() {
   if (SceneObject* held = characterBallRenderer.Get()) held->SetActive(true);
   rb = Object().Get<Body>();
   upgradesManager = UpgradesManager::Instance;
-  if (RoundManager* round = RoundManager::Instance.Get()) {
+  if (RoundControl* round = RoundControl::Current.Get()) {
     round->OnRoundStart.Add(this, &Bouncer_V3::OnRoundStart);
   } else {
     log::Error("Bouncer_V3 on \"{}\": the scene has no RoundManager, so no round starts the throw", Object().name);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hud/sfx_manager.h"
+#include "feedback/sfx_manager.h"
 #include "platform/animation.h"
 #include "platform/cameras.h"
 #include "platform/particles.h"

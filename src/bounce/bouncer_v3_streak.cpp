@@ -7,9 +7,9 @@
 #include "bounce/bouncer_v3.h"
 #include "bounce/bounce_rules.h"
 #include "camera/camera_rig.h"
-#include "flow/round_manager.h"
-#include "hud/vibration_gate.h"
+#include "feedback/vibration_gate.h"
 #include "platform/time.h"
+#include "util/round_control.h"
 
 namespace sky {
 
@@ -109,7 +109,7 @@ void Bouncer_V3::Die() {
   bounce::PlaySfx(deathSFX);
   OnDeath.Raise();
   if (CameraRig* rig = CameraRig::Instance.Get()) rig->StopFollowCurrentTarget();
-  if (RoundManager* round = RoundManager::Instance.Get()) round->EndRound(false);
+  if (RoundControl* round = RoundControl::Current.Get()) round->EndRound(false);
 }
 
 }  // namespace sky

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "bounce/object_type.h"
-#include "bounce/trigger_events.h"
 #include "platform/schema.h"
+#include "util/trigger_events.h"
 
 namespace sky {
 

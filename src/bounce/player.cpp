@@ -11,16 +11,16 @@
 #include "bounce/trampoline.h"
 #include "economy/collectibles_manager.h"
 #include "economy/upgrades_manager.h"
-#include "flow/level_manager.h"
-#include "flow/player_pref_keys.h"
-#include "flow/round_manager.h"
-#include "hud/vibration_gate.h"
+#include "feedback/vibration_gate.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/store.h"
 #include "platform/time.h"
 #include "platform/world.h"
+#include "util/level_control.h"
 #include "util/orvel_utilities.h"
+#include "util/player_pref_keys.h"
+#include "util/round_control.h"
 
 namespace sky {
 
@@ -75,7 +75,7 @@ void Player::OnBegin() {
   if (UIText* label = multiplierText.Get()) defaultMulitplierColor = label->colour;
   canMove = false;
   canMoveForward = true;
-  if (RoundManager* round = RoundManager::Instance.Get()) round->OnRoundStart.Add(this, &Player::OnRoundStart);
+  if (RoundControl* round = RoundControl::Current.Get()) round->OnRoundStart.Add(this, &Player::OnRoundStart);
   controllable = true;
   bounce::IndexStreakEntries(multipliers, multipliersDictionary);
   curActiveMultiplier = 0;
@@ -123,7 +123,7 @@ void Player::OnFrame() {
 }
 
 void Player::HandleTap() {
-  const LevelManager* levels = LevelManager::Instance.Get();
+  const LevelControl* levels = LevelControl::Current.Get();
   if (levels && levels->IsTutorialLevel() && !tapTutorialCleared) {
     SceneObject* hint = tapHelper.Get();
     if (!tutorialCanTap || !hint || !hint->ActiveInHierarchy() || tutorialTapSteps > 2) return;
@@ -186,7 +186,7 @@ void Player::OnPhysicsStep() {
 void Player::UpdateTapHint(float y) {
   SceneObject* hint = tapHelper.Get();
   if (!hint) return;
-  const LevelManager* levels = LevelManager::Instance.Get();
+  const LevelControl* levels = LevelControl::Current.Get();
   if (!levels || !levels->IsTutorialLevel()) {
     hint->SetActive(InSlamWindow(y));
     return;

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "hud/sfx_manager.h"
+#include "feedback/sfx_manager.h"
 #include "platform/animation.h"
 #include "platform/particles.h"
 #include "platform/physics.h"

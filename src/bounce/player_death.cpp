@@ -2,8 +2,8 @@
 #include "bounce/player.h"
 #include "bounce/ragdoll.h"
 #include "camera/camera_rig.h"
-#include "flow/round_manager.h"
-#include "hud/vibration_gate.h"
+#include "feedback/vibration_gate.h"
+#include "util/round_control.h"
 
 namespace sky {
 
@@ -24,7 +24,7 @@ void Player::Die(glm::vec3 ragdollForceDirection, bool fail, float ragdollForce,
   OnDeath.Raise();
   if (CameraRig* rig = CameraRig::Instance.Get()) rig->StopFollowCurrentTarget();
   if (fail)
-    if (RoundManager* round = RoundManager::Instance.Get()) round->EndRound(false);
+    if (RoundControl* round = RoundControl::Current.Get()) round->EndRound(false);
   Object().SetActive(false);
 }
 

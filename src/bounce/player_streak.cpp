@@ -5,7 +5,7 @@
 
 #include "bounce/player.h"
 #include "bounce/bounce_rules.h"
-#include "hud/ui_scaler.h"
+#include "feedback/ui_scaler.h"
 #include "platform/time.h"
 
 namespace sky {

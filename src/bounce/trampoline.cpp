@@ -2,7 +2,7 @@
 #include "bounce/trampoline.h"
 
 #include "economy/upgrades_manager.h"
-#include "flow/round_manager.h"
+#include "util/round_control.h"
 
 namespace sky {
 
@@ -17,7 +17,7 @@ void Trampoline::Describe(Schema<Trampoline>& s) {
 }
 
 void Trampoline::OnBegin() {
-  if (RoundManager* round = RoundManager::Instance.Get()) {
+  if (RoundControl* round = RoundControl::Current.Get()) {
     round->OnRoundStart.Add(this, &Trampoline::OnRoundStart);
     listening_ = true;
   }
@@ -25,7 +25,7 @@ void Trampoline::OnBegin() {
 
 void Trampoline::OnDisabled() {
   if (!listening_) return;
-  if (RoundManager* round = RoundManager::Instance.Get()) round->OnRoundStart.Remove(this, &Trampoline::OnRoundStart);
+  if (RoundControl* round = RoundControl::Current.Get()) round->OnRoundStart.Remove(this, &Trampoline::OnRoundStart);
   listening_ = false;
 }
 

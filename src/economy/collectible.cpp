@@ -1,8 +1,8 @@
 // The general pick-up: listens to its trigger and plays its collect effects.
 #include "economy/collectible.h"
 
-#include "flow/round_manager.h"
-#include "hud/vibration_gate.h"
+#include "feedback/vibration_gate.h"
+#include "util/round_control.h"
 
 namespace sky {
 
@@ -24,7 +24,7 @@ void Collectible::OnDisabled() {
 }
 
 bool Collectible::RoundIsOver() {
-  RoundManager* round = RoundManager::Instance.Get();
+  RoundControl* round = RoundControl::Current.Get();
   return round && round->RoundEnded();
 }
 

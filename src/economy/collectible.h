@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "bounce/custom_trigger.h"
-#include "hud/sfx_manager.h"
+#include "util/custom_trigger.h"
+#include "feedback/sfx_manager.h"
 #include "platform/particles.h"
 #include "platform/schema.h"
 

@@ -13,7 +13,7 @@ void CollectiblesManager::Describe(Schema<CollectiblesManager>& s) {
 void CollectiblesManager::OnWake() { Instance = this; }
 
 void CollectiblesManager::OnBegin() {
-  roundManager = RoundManager::Instance;
+  roundManager = RoundControl::Current;
   upgradesManager = UpgradesManager::Instance;
   collectedCashInRound = 0;
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "economy/upgrades_manager.h"
-#include "flow/round_manager.h"
 #include "platform/schema.h"
+#include "util/round_control.h"
 
 namespace sky {
 
@@ -16,7 +16,7 @@ class CollectiblesManager : public Component {
   // Cash per forward jump while no cash upgrade is bought.
   int32_t perJumpCash = 1;
   int32_t collectedCashInRound = 0;
-  Ref<RoundManager> roundManager;
+  Ref<RoundControl> roundManager;
   Ref<UpgradesManager> upgradesManager;
 
   void CashCollected(int amount);

@@ -10,9 +10,9 @@
 
 #include "economy/currency.h"
 #include "economy/currency_bar.h"
-#include "hud/easing.h"
 #include "platform/schema.h"
 #include "platform/ui.h"
+#include "util/easing.h"
 
 namespace sky {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "economy/currency_manager.h"
-#include "flow/analytics_manager.h"
-#include "flow/player_pref_keys.h"
+#include "economy/upgrade_analytics.h"
 #include "platform/log.h"
 #include "platform/store.h"
+#include "util/player_pref_keys.h"
 
 namespace sky {
 
@@ -106,7 +106,7 @@ void UpgradesManager::Buy(const Track& track) {
   const Upgrade& step = track.steps[static_cast<size_t>(track.index)];
   CurrencyManager* wallet = CurrencyManager::Instance.Get();
   if (!wallet || !wallet->DeductCurrency("cash", step.cost)) return;
-  if (AnalyticsManager* analytics = AnalyticsManager::Instance.Get()) analytics->Upgrade(track.type, track.index + 1);
+  if (UpgradeAnalytics* analytics = UpgradeAnalytics::Current.Get()) analytics->Upgrade(track.type, track.index + 1);
   if (SFXManager* sfx = SFXManager::Instance.Get()) sfx->PlayClip(track.sound);
   ++track.index;
   UpdateUI(track);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "economy/upgrade_ui_data.h"
-#include "hud/sfx_manager.h"
+#include "feedback/sfx_manager.h"
 #include "platform/schema.h"
 
 namespace sky {

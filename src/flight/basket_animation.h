@@ -4,7 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "hud/easing.h"
+#include "util/easing.h"
 #include "platform/events.h"
 #include "platform/ref.h"
 #include "platform/routine.h"

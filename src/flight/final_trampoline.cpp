@@ -7,18 +7,18 @@
 #include <algorithm>
 
 #include "bounce/bouncer_v3.h"
-#include "bounce/custom_trigger.h"
 #include "bounce/player.h"
 #include "camera/camera_rig.h"
+#include "feedback/vibration_gate.h"
 #include "flight/flag_bar.h"
 #include "flight/spline_follower.h"
-#include "flow/round_manager.h"
-#include "hud/vibration_gate.h"
 #include "platform/log.h"
 #include "platform/time.h"
 #include "platform/world.h"
+#include "util/custom_trigger.h"
 #include "util/orvel_utilities.h"
 #include "util/rotation_blend.h"
+#include "util/round_control.h"
 
 namespace sky {
 
@@ -140,7 +140,7 @@ void FinalTrampoline::OnCharValueChange(float value) {
 }
 
 void FinalTrampoline::OnCharPathEnd() {
-  if (RoundManager* round = RoundManager::Instance.Get()) round->EndRound(true);
+  if (RoundControl* round = RoundControl::Current.Get()) round->EndRound(true);
   log::Info("Char DUNKED!");
   if (SFXManager* sfx = SFXManager::Instance.Get())
     for (const SFXManager::SFXClip& clip : dunkSFX) sfx->PlayClip(clip);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hud/sfx_manager.h"
+#include "feedback/sfx_manager.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/cameras.h"

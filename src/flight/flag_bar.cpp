@@ -1,7 +1,7 @@
 // Raising the flight flag and counting the displayed distance.
 #include "flight/flag_bar.h"
 
-#include "bounce/travel_distance.h"
+#include "flight/travel_distance.h"
 #include "flight/final_trampoline.h"
 #include "flight/spline_follower.h"
 #include "util/orvel_utilities.h"

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "flow/player_pref_keys.h"
+#include "util/player_pref_keys.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/store.h"
@@ -17,7 +17,10 @@ void AnalyticsManager::Describe(Schema<AnalyticsManager>& s) {
   s.Method("OnLevelEnd", &AnalyticsManager::OnLevelEnd);
 }
 
-void AnalyticsManager::OnWake() { Instance = this; }
+void AnalyticsManager::OnWake() {
+  Instance = this;
+  Current = this;
+}
 
 void AnalyticsManager::OnBegin() {
   analytics::GameStart();

@@ -1,13 +1,13 @@
 // Turns the game's progress into analytics reports and matching log lines.
 #pragma once
 
-#include "economy/upgrades_manager.h"
+#include "economy/upgrade_analytics.h"
 #include "platform/ref.h"
 #include "platform/schema.h"
 
 namespace sky {
 
-class AnalyticsManager : public Component {
+class AnalyticsManager : public UpgradeAnalytics {
  public:
   static inline Ref<AnalyticsManager> Instance;
 
@@ -15,8 +15,7 @@ class AnalyticsManager : public Component {
 
   void OnLevelStart(int _level);
   void OnLevelEnd(bool won);
-  // A design event naming the level, the track and the steps now bought.
-  void Upgrade(UpgradesManager::UpgradeTypes upgradeType, int upgradeLevel);
+  void Upgrade(UpgradesManager::UpgradeTypes upgradeType, int upgradeLevel) override;
 
   void OnWake() override;
   void OnBegin() override;

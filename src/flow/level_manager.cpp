@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "flow/analytics_manager.h"
-#include "flow/player_pref_keys.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/store.h"
 #include "platform/world.h"
+#include "util/player_pref_keys.h"
 
 namespace sky {
 
@@ -51,6 +51,7 @@ int LevelManager::FrameRateForMemory(int megabytes) {
 
 void LevelManager::OnWake() {
   Instance = this;
+  Current = this;
   device::SetTargetFrameRate(FrameRateForMemory(device::SystemMemoryMB()));
 }
 

@@ -8,10 +8,11 @@
 #include "platform/schema.h"
 #include "platform/ui.h"
 #include "platform/ui_elements.h"
+#include "util/level_control.h"
 
 namespace sky {
 
-class LevelManager : public Component {
+class LevelManager : public LevelControl {
  public:
   static inline Ref<LevelManager> Instance;
 
@@ -21,8 +22,6 @@ class LevelManager : public Component {
   Ref<UIElementGroup> loadingScreenUIEG;
   Ref<UIImage> loadingBarFillIMG;
 
-  Event<> OnLoadStart;
-  Event<> OnLoadEnd;
   Event<int> OnLevelStart;
   Event<bool> OnLevelEnd;
 
@@ -32,7 +31,7 @@ class LevelManager : public Component {
   void LoadFirstLevel();
   void LoadTutorialLevel();
   void FinishedTutorialLevel();
-  bool IsTutorialLevel() const;
+  bool IsTutorialLevel() const override;
   int GetCurLevel() const;
   void UpdateProgressToNewVersion();
   void ResetCycle();

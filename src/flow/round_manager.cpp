@@ -4,15 +4,15 @@
 #include "economy/collectibles_manager.h"
 #include "economy/currency_manager.h"
 #include "economy/upgrades_manager.h"
-#include "bounce/travel_distance.h"
+#include "feedback/game_settings_manager.h"
+#include "flight/travel_distance.h"
 #include "flow/analytics_manager.h"
 #include "flow/level_manager.h"
-#include "flow/player_pref_keys.h"
 #include "hud/distance_bar.h"
-#include "hud/game_settings_manager.h"
 #include "platform/store.h"
 #include "platform/time.h"
 #include "platform/world.h"
+#include "util/player_pref_keys.h"
 
 namespace sky {
 
@@ -35,7 +35,10 @@ void RoundManager::Describe(Schema<RoundManager>& s) {
   s.Method("RecordBroken", &RoundManager::RecordBroken);
 }
 
-void RoundManager::OnWake() { Instance = this; }
+void RoundManager::OnWake() {
+  Instance = this;
+  Current = this;
+}
 
 void RoundManager::OnBegin() {
   if (UIElementGroup* start = roundStartScreen_UIEG.Get()) start->Show();

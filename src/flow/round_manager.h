@@ -9,13 +9,14 @@
 #include "platform/schema.h"
 #include "platform/ui.h"
 #include "platform/ui_elements.h"
+#include "util/round_control.h"
 
 namespace sky {
 
 class DistanceBar;
 class TravelDistance;
 
-class RoundManager : public Component {
+class RoundManager : public RoundControl {
  public:
   static inline Ref<RoundManager> Instance;
 
@@ -26,14 +27,12 @@ class RoundManager : public Component {
   Ref<TravelDistance> travelDistance;
   Ref<DistanceBar> roundEndDistanceBar;
   Ref<UIText> collectedCashText;
-  Event<> OnRoundStart;
-  Event<bool> OnRoundEnd;
   bool roundWon = false;
   bool roundEnded = false;
 
   void StartRound();
-  void EndRound(bool won);
-  bool RoundEnded() const { return roundEnded; }
+  void EndRound(bool won) override;
+  bool RoundEnded() const override { return roundEnded; }
   void ShowRoundUI();
   void Next();
   void RecordBroken();

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "bounce/travel_distance.h"
-#include "flow/player_pref_keys.h"
-#include "flow/round_manager.h"
+#include "flight/travel_distance.h"
 #include "platform/store.h"
 #include "platform/time.h"
+#include "util/player_pref_keys.h"
+#include "util/round_control.h"
 
 namespace sky {
 

@@ -9,7 +9,7 @@
 
 namespace sky {
 
-class RoundManager;
+class RoundControl;
 class TravelDistance;
 
 class DistanceBar : public Component {
@@ -28,7 +28,7 @@ class DistanceBar : public Component {
   Event<> OnNewHighscoreSet;
   // The best distance in metres as known to this bar.
   float currentMaxScore = 0.0f;
-  Ref<RoundManager> roundManager;
+  Ref<RoundControl> roundManager;
 
   // Animates the fill and the current text up to the distance reached and
   // saves a new best.

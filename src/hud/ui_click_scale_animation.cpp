@@ -1,7 +1,7 @@
 // UIClickScaleAnimation: a button's press punch.
 #include "hud/ui_click_scale_animation.h"
 
-#include "hud/ui_scaler.h"
+#include "feedback/ui_scaler.h"
 
 namespace sky {
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "app/round_report.h"
-#include "flow/player_pref_keys.h"
 #include "flow/round_manager.h"
 #include "platform/store.h"
 #include "platform/ui_elements.h"
+#include "util/player_pref_keys.h"
 
 namespace sky::test {
 namespace {

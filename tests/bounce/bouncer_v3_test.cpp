@@ -13,9 +13,9 @@
 #include "bounce_fixture.h"
 #include "camera/camera_rig.h"
 #include "economy/upgrades_manager.h"
-#include "flow/player_pref_keys.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "util/player_pref_keys.h"
 #include "util/temp_content.h"
 
 namespace sky::test {

@@ -4,8 +4,8 @@
 
 #include "bounce/ragdoll.h"
 #include "bounce_fixture.h"
-#include "flow/player_pref_keys.h"
 #include "platform/log.h"
+#include "util/player_pref_keys.h"
 
 namespace sky::test {
 namespace {

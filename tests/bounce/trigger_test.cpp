@@ -1,7 +1,7 @@
 // The filtered trigger relays: by layer, by type tag, and once only.
 #include "bounce/custom_object_type_trigger.h"
-#include "bounce/custom_trigger.h"
 #include "bounce_fixture.h"
+#include "util/custom_trigger.h"
 
 namespace sky::test {
 namespace {

@@ -10,15 +10,15 @@
 #include "app/autoplay.h"
 #include "bounce/bouncer_v3.h"
 #include "bounce/player.h"
-#include "bounce/travel_distance.h"
 #include "engine/content/content_library.h"
 #include "flight/final_trampoline.h"
 #include "flight/spline_follower.h"
+#include "flight/travel_distance.h"
 #include "flow/level_manager.h"
-#include "flow/player_pref_keys.h"
 #include "flow/round_manager.h"
 #include "platform/store.h"
 #include "platform/world.h"
+#include "util/player_pref_keys.h"
 
 namespace sky::test {
 namespace {

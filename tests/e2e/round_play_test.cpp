@@ -7,11 +7,11 @@
 
 #include "app/autoplay.h"
 #include "bounce/player.h"
-#include "flow/player_pref_keys.h"
 #include "platform/store.h"
 #include "platform/time.h"
 #include "platform/world.h"
 #include "support/run_binary.h"
+#include "util/player_pref_keys.h"
 
 namespace sky::test {
 namespace {

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "bounce/player.h"
-#include "flow/player_pref_keys.h"
 #include "platform/device.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -36,6 +35,7 @@
 #include "platform/window.h"
 #include "platform/world.h"
 #include "support/run_binary.h"
+#include "util/player_pref_keys.h"
 
 namespace sky {
 namespace {

@@ -4,15 +4,15 @@
 #include <memory>
 #include <optional>
 
-#include "bounce/custom_trigger.h"
+#include "util/custom_trigger.h"
 #include "economy/collectible_cash.h"
 #include "economy/collectibles_manager.h"
 #include "economy/upgrades_manager.h"
-#include "flow/player_pref_keys.h"
 #include "flow/round_manager.h"
 #include "platform/physics.h"
 #include "platform/store.h"
 #include "platform/world.h"
+#include "util/player_pref_keys.h"
 
 namespace sky::test {
 namespace {

@@ -8,10 +8,10 @@
 #include "economy/collectibles_manager.h"
 #include "economy/currency_manager.h"
 #include "economy/upgrades_manager.h"
-#include "flow/player_pref_keys.h"
 #include "flow/round_manager.h"
 #include "platform/store.h"
 #include "platform/world.h"
+#include "util/player_pref_keys.h"
 
 namespace sky::test {
 namespace {

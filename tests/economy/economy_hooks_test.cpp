@@ -5,7 +5,7 @@
 #include "economy/collectibles_manager.h"
 #include "economy/upgrades_manager.h"
 #include "economy_fixture.h"
-#include "flow/player_pref_keys.h"
+#include "util/player_pref_keys.h"
 
 namespace sky::test {
 namespace {

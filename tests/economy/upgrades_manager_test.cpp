@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "economy_fixture.h"
-#include "flow/player_pref_keys.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
+#include "util/player_pref_keys.h"
 
 namespace sky::test {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/audio/wav_file.h"
-#include "hud/sfx_manager.h"
+#include "feedback/sfx_manager.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/store.h"

@@ -5,16 +5,16 @@
 #pragma once
 
 #include "bounce/bounce_fixture.h"
-#include "bounce/custom_trigger.h"
 #include "flight/bezier_spline.h"
 #include "flight/final_trampoline.h"
 #include "flight/flag_bar.h"
 #include "flight/spline_follower.h"
-#include "flow/player_pref_keys.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/particles.h"
 #include "platform/ui.h"
+#include "util/custom_trigger.h"
+#include "util/player_pref_keys.h"
 
 namespace sky::test {
 

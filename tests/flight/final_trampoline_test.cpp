@@ -5,7 +5,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "bounce/travel_distance.h"
+#include "flight/travel_distance.h"
 #include "final_flight_fixture.h"
 #include "flight_fixture.h"
 #include "platform/vibration.h"

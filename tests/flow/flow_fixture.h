@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "flow/level_manager.h"
-#include "flow/player_pref_keys.h"
 #include "flow/round_manager.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/store.h"
 #include "platform/world.h"
+#include "util/player_pref_keys.h"
 
 namespace sky::test {
 

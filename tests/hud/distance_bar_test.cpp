@@ -4,9 +4,8 @@
 
 #include <memory>
 
-#include "bounce/travel_distance.h"
+#include "flight/travel_distance.h"
 #include "flight/final_trampoline.h"
-#include "flow/player_pref_keys.h"
 #include "hud/distance_bar.h"
 #include "hud/distance_bar_follow.h"
 #include "platform/physics.h"
@@ -14,6 +13,7 @@
 #include "platform/time.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "util/player_pref_keys.h"
 
 namespace sky::test {
 namespace {

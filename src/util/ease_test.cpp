@@ -1,5 +1,5 @@
 // EaseTest: replays the authored easing curve on the object's scale.
-#include "hud/ease_test.h"
+#include "util/ease_test.h"
 
 #include <glm/vec3.hpp>
 

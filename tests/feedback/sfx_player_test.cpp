@@ -1,5 +1,5 @@
 // SFXPlayer: its definition plays through the registered manager.
-#include "hud/sfx_player.h"
+#include "feedback/sfx_player.h"
 
 #include <gtest/gtest.h>
 

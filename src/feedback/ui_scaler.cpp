@@ -1,5 +1,5 @@
 // UIScaler, and the punch routine it shares with the click animation.
-#include "hud/ui_scaler.h"
+#include "feedback/ui_scaler.h"
 
 #include <algorithm>
 #include <glm/common.hpp>

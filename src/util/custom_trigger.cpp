@@ -1,5 +1,5 @@
 // The layer-filtered trigger relay.
-#include "bounce/custom_trigger.h"
+#include "util/custom_trigger.h"
 
 namespace sky {
 

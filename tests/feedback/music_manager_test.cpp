@@ -1,9 +1,9 @@
 // MusicManager: the saved switch, its button and pausing and resuming.
-#include "hud/music_manager.h"
+#include "feedback/music_manager.h"
 
 #include <gtest/gtest.h>
 
-#include "flow/player_pref_keys.h"
+#include "util/player_pref_keys.h"
 #include "platform/store.h"
 #include "platform/world.h"
 

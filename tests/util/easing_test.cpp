@@ -1,5 +1,5 @@
 // Easing curves: their values, the checks on their parameters, EaseTest.
-#include "hud/easing.h"
+#include "util/easing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hud/ease_test.h"
+#include "util/ease_test.h"
 #include "platform/log.h"
 #include "platform/routine.h"
 #include "platform/world.h"

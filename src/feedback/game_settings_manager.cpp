@@ -1,10 +1,10 @@
 // The settings panel: header, settings button and vibration switch.
-#include "hud/game_settings_manager.h"
+#include "feedback/game_settings_manager.h"
 
-#include "flow/level_manager.h"
-#include "flow/player_pref_keys.h"
 #include "platform/store.h"
 #include "platform/world.h"
+#include "util/level_control.h"
+#include "util/player_pref_keys.h"
 
 namespace sky {
 
@@ -32,7 +32,7 @@ void GameSettingsManager::OnWake() {
 void GameSettingsManager::OnBegin() {
   // Without a level manager (a scene played on its own) there is nothing
   // to listen to.
-  LevelManager* levels = LevelManager::Instance.Get();
+  LevelControl* levels = LevelControl::Current.Get();
   if (!levels) return;
   levels->OnLoadStart.Add(this, &GameSettingsManager::OnLoadStart);
   levels->OnLoadEnd.Add(this, &GameSettingsManager::OnLoadEnd);

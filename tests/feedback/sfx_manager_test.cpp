@@ -1,5 +1,5 @@
 // SFXManager: pool, ranges, refusals, the saved switch, one manager, content checks.
-#include "hud/sfx_manager.h"
+#include "feedback/sfx_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/player_pref_keys.h"
+#include "util/player_pref_keys.h"
 #include "platform/log.h"
 #include "platform/store.h"
 #include "platform/world.h"

@@ -1,9 +1,9 @@
 // SFXManager: the round-robin sound pool, the mute switch and its button.
-#include "hud/sfx_manager.h"
+#include "feedback/sfx_manager.h"
 
 #include <fmt/format.h>
 
-#include "flow/player_pref_keys.h"
+#include "util/player_pref_keys.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/store.h"

@@ -1,7 +1,7 @@
 // MusicManager: starts, pauses and resumes the music by the saved switch.
-#include "hud/music_manager.h"
+#include "feedback/music_manager.h"
 
-#include "flow/player_pref_keys.h"
+#include "util/player_pref_keys.h"
 #include "platform/store.h"
 
 namespace sky {

@@ -1,7 +1,7 @@
 // EaseTest: replays an easing curve on its own scale when space goes down.
 #pragma once
 
-#include "hud/easing.h"
+#include "util/easing.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/schema.h"

@@ -1,7 +1,7 @@
 // SFXPlayer: plays one authored sound when scene data asks it to.
 #pragma once
 
-#include "hud/sfx_manager.h"
+#include "feedback/sfx_manager.h"
 #include "platform/schema.h"
 
 namespace sky {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "bounce/travel_distance.h"
+#include "flight/travel_distance.h"
 #include "flight/final_trampoline.h"
 #include "platform/store.h"
 #include "platform/ui.h"

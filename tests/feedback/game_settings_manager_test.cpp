@@ -1,8 +1,8 @@
 // The settings panel's vibration switch, its gate and the settings button.
-#include "hud/game_settings_manager.h"
+#include "feedback/game_settings_manager.h"
 
-#include "flow_fixture.h"
-#include "hud/vibration_gate.h"
+#include "flow/flow_fixture.h"
+#include "feedback/vibration_gate.h"
 #include "platform/vibration.h"
 
 namespace sky::test {

@@ -1,7 +1,7 @@
 // A trigger relay that passes on contacts of objects on accepted layers.
 #pragma once
 
-#include "bounce/trigger_events.h"
+#include "util/trigger_events.h"
 #include "platform/schema.h"
 
 namespace sky {

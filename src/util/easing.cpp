@@ -1,5 +1,5 @@
 // The easing equations and the content checks on their parameters.
-#include "hud/easing.h"
+#include "util/easing.h"
 
 #include <cmath>
 #include <string>

@@ -1,5 +1,5 @@
 // SFXPlayer: a sound definition wired to animation and UI events.
-#include "hud/sfx_player.h"
+#include "feedback/sfx_player.h"
 
 namespace sky {
 

@@ -1,5 +1,5 @@
 // Measuring the character's progress between two markers in display metres.
-#include "bounce/travel_distance.h"
+#include "flight/travel_distance.h"
 
 #include <fmt/format.h>
 

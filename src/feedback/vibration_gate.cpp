@@ -1,7 +1,7 @@
 // The vibration switch's gate.
-#include "hud/vibration_gate.h"
+#include "feedback/vibration_gate.h"
 
-#include "flow/player_pref_keys.h"
+#include "util/player_pref_keys.h"
 #include "platform/store.h"
 #include "platform/vibration.h"
 

@@ -1,6 +1,6 @@
 // UIScaler: the punch out to the peak and back, and its restart from
 // wherever the scale is.
-#include "hud/ui_scaler.h"
+#include "feedback/ui_scaler.h"
 
 #include <gtest/gtest.h>
 
