@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bounce/player.h"
-#include "flow/player_pref_keys.h"
+#include "util/player_pref_keys.h"
 #include "flow/round_manager.h"
 #include "platform/store.h"
 #include "platform/world.h"
