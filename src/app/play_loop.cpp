@@ -205,6 +205,9 @@ int RunGame(const RunOptions& o) {
   // Declared before the world, so the store is flushed and closed after the
   // world's teardown, whatever path leaves this function.
   StoreSession session(o.saveDir);
+  // Two copies of the game on one save would each undo the other's
+  // progress; the store has said which file is in use.
+  if (store::CurrentStatus() == store::Status::Busy) return 1;
   // Before the world, so the drawable's size is the screen's from the
   // first layout on; it closes after the world has gone.
   std::unique_ptr<GameWindow> window;

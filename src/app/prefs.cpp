@@ -32,6 +32,15 @@ std::string FormatValue(const store::Entry& e) {
   return e.type == ValueType::Int ? std::to_string(e.intValue) : fmt::format("{}", e.floatValue);
 }
 
+// A change that did not reach the disk is a failure, said as one line
+// (the store has said why when it opened or flushed).
+int Save(const char* action) {
+  if (store::Flush()) return 0;
+  if (store::CurrentStatus() == store::Status::ReadOnly)
+    fmt::print(stderr, "prefs {}: the save {} is read-only; nothing was changed\n", action, store::Path());
+  return 1;
+}
+
 int Set(const PrefsOptions& o) {
   std::optional<ValueType> type = KnownType(o.key);
   if (o.forceInt) type = ValueType::Int;
@@ -59,14 +68,16 @@ int Set(const PrefsOptions& o) {
     }
     store::SetFloat(o.key, v);
   }
-  return store::Flush() ? 0 : 1;
+  return Save("set");
 }
 
 }  // namespace
 
 int RunPrefs(const RunOptions& common, const PrefsOptions& o) {
   log::SetLevel(common.logLevel);
-  if (!store::Open(common.saveDir)) return 1;
+  // A read-only store, or one on a full disk, can still be listed; a store
+  // in use by another program is left alone.
+  if (!store::Open(common.saveDir) && store::CurrentStatus() == store::Status::Busy) return 1;
   int rc = 0;
   if (o.action == "list") {
     for (const store::Entry& e : store::List())
@@ -82,7 +93,7 @@ int RunPrefs(const RunOptions& common, const PrefsOptions& o) {
     rc = Set(o);
   } else if (o.action == "clear") {
     store::Clear();
-    rc = store::Flush() ? 0 : 1;
+    rc = Save("clear");
   }
   store::Close();
   return rc;

@@ -1,12 +1,18 @@
 // The save store on SQLite: WAL journal, synchronous FULL, a validation
-// query on open, and a corrupt file set aside instead of overwritten.
+// query on open, and a file that is not a store set aside instead of
+// overwritten. Every other failure (a lock, a full disk, a read-only
+// folder) leaves the file exactly as it is: the player's progress is worth
+// more than this run's.
 #include "platform/store.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -17,18 +23,35 @@
 namespace sky::store {
 namespace {
 
+namespace fs = std::filesystem;
+
+// Long enough for another copy of the game to finish a flush or a backup
+// tool to copy the file; a lock held longer is another program's.
+int g_openLockWaitMs = 5000;
+// A flush in the middle of play waits less: the frame is held meanwhile.
+constexpr int kFlushLockWaitMs = 1000;
+
 struct Value {
   ValueType type = ValueType::Int;
   int i = 0;
   float f = 0.0f;
 };
 
+using Values = std::map<std::string, Value, std::less<>>;
+
 struct State {
   sqlite3* db = nullptr;
   std::string path;
-  std::map<std::string, Value, std::less<>> values;
+  Values values;
   std::set<std::string, std::less<>> dirty;
   bool cleared = false;  // a Clear since the last flush
+  Status status = Status::Closed;
+  // Unsaved only: whether what was read is the file's content, so that a
+  // later flush may write into it. A file that could not be read is never
+  // written: its keys would be mixed with the defaults this run played.
+  bool retryOpen = false;
+  bool saved = false;         // see Saved()
+  bool failureSaid = false;   // a flush refusal has been said since the last success
   // Prepared once per open file: preparing is most of a small flush's cost.
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* remove = nullptr;
@@ -41,12 +64,35 @@ State& S() {
 
 volatile std::sig_atomic_t g_signal = 0;
 
-bool Exec(sqlite3* db, const char* sql) {
-  char* message = nullptr;
-  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-  if (message) sqlite3_free(message);
-  return rc == SQLITE_OK;
+// What an attempt to open and read the file ran into.
+enum class Failure { None, NotAStore, Busy, Other };
+
+struct Attempt {
+  sqlite3* db = nullptr;
+  Failure failure = Failure::None;
+  std::string why;
+};
+
+bool IsBusy(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
+
+Failure Classify(int code) {
+  const int primary = code & 0xff;
+  if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return Failure::NotAStore;
+  if (IsBusy(code)) return Failure::Busy;
+  return Failure::Other;
+}
+
+bool Fail(sqlite3* db, Attempt& a, Failure kind = Failure::None) {
+  const int code = sqlite3_extended_errcode(db);
+  a.failure = kind == Failure::None ? Classify(code) : kind;
+  a.why = sqlite3_errmsg(db);
+  return false;
+}
+
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 std::string UtcStamp() {
   const std::time_t now = std::time(nullptr);
@@ -57,10 +103,22 @@ std::string UtcStamp() {
   return text;
 }
 
-// Reads every row; false when the file is not a store we can trust.
-bool ReadAll(sqlite3* db, std::map<std::string, Value, std::less<>>& out) {
+// A stored integer outside the 32-bit range (written by another tool)
+// reads as the nearest value the game can hold.
+int SaturatedInt(sqlite3_int64 raw) {
+  if (raw > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (raw < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(raw);
+}
+
+// Reads every row into `out`; false (with the failure) when the table
+// cannot be read. A table of another shape is not our store.
+bool ReadRows(sqlite3* db, Values& out, Attempt& a) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &st, nullptr) != SQLITE_OK) return false;
+  if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &st, nullptr) != SQLITE_OK) {
+    const int primary = sqlite3_extended_errcode(db) & 0xff;
+    return Fail(db, a, primary == SQLITE_ERROR ? Failure::NotAStore : Failure::None);
+  }
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -68,52 +126,166 @@ bool ReadAll(sqlite3* db, std::map<std::string, Value, std::less<>>& out) {
     Value v;
     v.type = sqlite3_column_int(st, 1) == 1 ? ValueType::Float : ValueType::Int;
     if (v.type == ValueType::Int) {
-      const sqlite3_int64 raw = sqlite3_column_int64(st, 2);
-      v.i = static_cast<int>(raw);
+      v.i = SaturatedInt(sqlite3_column_int64(st, 2));
     } else {
-      v.f = static_cast<float>(sqlite3_column_double(st, 2));
+      const double d = sqlite3_column_double(st, 2);
+      if (std::isnan(d)) {
+        log::Warning("The saved key {} holds no number; it reads as its default", key);
+        continue;
+      }
+      const double limit = std::numeric_limits<float>::max();
+      v.f = static_cast<float>(std::fmax(-limit, std::fmin(limit, d)));
     }
     out[key] = v;
   }
+  if (rc != SQLITE_DONE) Fail(db, a);
   sqlite3_finalize(st);
   return rc == SQLITE_DONE;
 }
 
-sqlite3* OpenDatabase(const std::string& path, std::map<std::string, Value, std::less<>>& values) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return nullptr;
-  }
-  sqlite3_busy_timeout(db, 2000);
-  // A file that is not a database only fails on its first statement, so
-  // the validation query comes before anything that could write.
-  const bool ok = Exec(db, "SELECT count(*) FROM sqlite_master") &&
-                  Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=FULL") &&
-                  Exec(db,
-                       "CREATE TABLE IF NOT EXISTS prefs ("
-                       "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL)") &&
-                  ReadAll(db, values);
-  if (!ok) {
-    sqlite3_close(db);
-    values.clear();
-    return nullptr;
-  }
-  return db;
+bool HasPrefsTable(sqlite3* db, bool& has, Attempt& a) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", -1, &st,
+                         nullptr) != SQLITE_OK)
+    return Fail(db, a);
+  const int rc = sqlite3_step(st);
+  has = rc == SQLITE_ROW;
+  sqlite3_finalize(st);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE || Fail(db, a);
 }
 
-// Renames the file and its journal files; returns the new name.
-std::string SetAside(const std::string& path) {
+// Validates, sets the journal up (when writable) and reads. A file that is
+// not a database only fails on its first statement, so the validation
+// query comes before anything that could write.
+bool PrepareAndRead(sqlite3* db, bool configure, Values& values, Attempt& a) {
+  if (!Exec(db, "SELECT count(*) FROM sqlite_master")) return Fail(db, a);
+  const bool writable = configure && !sqlite3_db_readonly(db, "main");
+  if (writable && !(Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=FULL"))) return Fail(db, a);
+  bool has = false;
+  if (!HasPrefsTable(db, has, a)) return false;
+  if (!has && writable &&
+      !Exec(db,
+            "CREATE TABLE IF NOT EXISTS prefs ("
+            "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL)"))
+    return Fail(db, a);
+  return !has || ReadRows(db, values, a);
+}
+
+Attempt OpenDatabase(const std::string& path, Values& values) {
+  Attempt a;
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, g_openLockWaitMs);
+    // Closing the last connection folds the journal into the file and
+    // deletes it: not before the file is known to be ours, or a damaged
+    // store would lose the journal that goes aside with it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  }
+  if (rc != SQLITE_OK || !PrepareAndRead(db, true, values, a)) {
+    if (rc != SQLITE_OK) Fail(db, a);
+    sqlite3_close(db);
+    values.clear();
+    return a;
+  }
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  a.db = db;
+  return a;
+}
+
+std::string UriPath(const std::string& path) {
+  std::string out = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#')
+      out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    else
+      out += c;
+  }
+  return out;
+}
+
+bool ReadWith(const std::string& name, int flags, const char* firstPragma, Values& values) {
+  sqlite3* db = nullptr;
+  Attempt a;
+  bool ok = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+  if (ok && firstPragma) ok = Exec(db, firstPragma);
+  ok = ok && PrepareAndRead(db, false, values, a);
+  sqlite3_close(db);
+  if (!ok) values.clear();
+  return ok;
+}
+
+// Reads what it can of a file that cannot be opened for writing. A full
+// disk has no room for the shared-memory index, which an exclusive
+// connection does without; a read-only folder cannot hold one either,
+// where an immutable read does, as long as no journal holds newer rows.
+bool ReadDespite(const std::string& path, Values& values) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return !ec;
+  if (ReadWith(path, SQLITE_OPEN_READWRITE, "PRAGMA locking_mode=EXCLUSIVE", values)) return true;
+  const std::string uri = UriPath(path);
+  if (ReadWith(uri + "?mode=ro", SQLITE_OPEN_READONLY, nullptr, values)) return true;
+  const auto walSize = fs::file_size(path + "-wal", ec);
+  if (!ec && walSize > 0) return false;
+  return ReadWith(uri + "?immutable=1", SQLITE_OPEN_READONLY, nullptr, values);
+}
+
+bool CannotWrite(const std::string& path) {
+  std::error_code ec;
+  const std::string dir = fs::path(path).parent_path().string();
+  if (::access(dir.c_str(), W_OK) != 0) return true;
+  return fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0;
+}
+
+// Renames the file and its journal files. False, with the reason, when
+// any of them stays: a fresh store beside an old journal is not safe.
+bool SetAside(const std::string& path, std::string& kept, std::string& why) {
   const std::string stamp = UtcStamp();
+  kept = fmt::format("{}.corrupt-{}", path, stamp);
+  bool ok = true;
   for (const char* suffix : {"", "-wal", "-shm"}) {
     const std::string from = path + suffix;
     std::error_code ec;
-    if (!std::filesystem::exists(from, ec)) continue;
-    const std::string to = fmt::format("{}.corrupt-{}{}", path, stamp, suffix);
-    std::filesystem::rename(from, to, ec);
-    if (ec) log::Error("Cannot move the damaged save {} aside: {}", from, ec.message());
+    if (!fs::exists(from, ec)) continue;
+    fs::rename(from, kept + suffix, ec);
+    if (ec) {
+      ok = false;
+      why = fmt::format("{}: {}", from, ec.message());
+    }
   }
-  return fmt::format("{}.corrupt-{}", path, stamp);
+  return ok;
+}
+
+bool PrepareStatements(State& s) {
+  if (sqlite3_prepare_v2(s.db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?, ?, ?)", -1, &s.upsert,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(s.db, "DELETE FROM prefs WHERE key = ?", -1, &s.remove, nullptr) == SQLITE_OK)
+    return true;
+  sqlite3_finalize(s.upsert);
+  sqlite3_finalize(s.remove);
+  s.upsert = s.remove = nullptr;
+  return false;
+}
+
+void CloseDatabase(State& s) {
+  sqlite3_finalize(s.upsert);
+  sqlite3_finalize(s.remove);
+  sqlite3_close(s.db);
+  s.upsert = s.remove = nullptr;
+  s.db = nullptr;
+}
+
+// Takes a connection for a store that was read elsewhere; false when it
+// cannot write after all.
+bool Adopt(State& s, sqlite3* db) {
+  s.db = db;
+  if (!PrepareStatements(s)) {
+    CloseDatabase(s);
+    return false;
+  }
+  sqlite3_busy_timeout(db, kFlushLockWaitMs);
+  s.status = Status::Writable;
+  return true;
 }
 
 void Set(std::string_view key, Value v) {
@@ -137,6 +309,37 @@ bool WriteRow(sqlite3_stmt* st, const std::string& key, const Value& v) {
     sqlite3_bind_int(st, 3, v.i);
   }
   return sqlite3_step(st) == SQLITE_DONE;
+}
+
+bool WritePending(State& s) {
+  bool ok = Exec(s.db, "BEGIN IMMEDIATE");
+  if (ok && s.cleared) ok = Exec(s.db, "DELETE FROM prefs");
+  for (auto it = s.dirty.begin(); ok && it != s.dirty.end(); ++it) {
+    auto v = s.values.find(*it);
+    if (v != s.values.end()) {
+      ok = WriteRow(s.upsert, *it, v->second);
+    } else {
+      sqlite3_reset(s.remove);
+      sqlite3_bind_text(s.remove, 1, it->c_str(), static_cast<int>(it->size()), SQLITE_TRANSIENT);
+      ok = sqlite3_step(s.remove) == SQLITE_DONE;
+    }
+  }
+  return ok && Exec(s.db, "COMMIT");
+}
+
+// A store that could not be written at open gets a new connection at
+// every flush point, so that freeing space is enough to save again.
+void TryReopen(State& s) {
+  if (s.status != Status::Unsaved || !s.retryOpen || s.db) return;
+  Values ignored;  // the memory map already holds the file's rows and this run's changes
+  Attempt a = OpenDatabase(s.path, ignored);
+  if (a.db && !Adopt(s, a.db)) a.db = nullptr;
+}
+
+void SayFlushFailure(State& s, const std::string& why) {
+  if (s.failureSaid) return;
+  s.failureSaid = true;
+  log::Error("Cannot save progress to {}: {}; the game goes on and tries again at the next save point", s.path, why);
 }
 
 extern "C" void OnSignal(int) { g_signal = 1; }
@@ -169,34 +372,32 @@ void Clear() {
 
 bool Flush() {
   State& s = S();
-  if (!s.db) {
+  if (s.dirty.empty() && !s.cleared) return s.saved = true;
+  if (s.status == Status::Closed) {
+    // No file was ever asked for: memory is all this store is.
     s.dirty.clear();
     s.cleared = false;
-    return true;
+    return s.saved = true;
   }
-  if (s.dirty.empty() && !s.cleared) return true;
-  bool ok = Exec(s.db, "BEGIN IMMEDIATE");
-  if (ok && s.cleared) ok = Exec(s.db, "DELETE FROM prefs");
-  for (auto it = s.dirty.begin(); ok && it != s.dirty.end(); ++it) {
-    auto v = s.values.find(*it);
-    if (v != s.values.end()) {
-      ok = WriteRow(s.upsert, *it, v->second);
-    } else {
-      sqlite3_reset(s.remove);
-      sqlite3_bind_text(s.remove, 1, it->c_str(), static_cast<int>(it->size()), SQLITE_TRANSIENT);
-      ok = sqlite3_step(s.remove) == SQLITE_DONE;
-    }
+  TryReopen(s);
+  if (!s.db) {
+    // The read-only and memory stores said so when they opened.
+    if (s.status == Status::Unsaved && s.retryOpen) SayFlushFailure(s, "the file cannot be opened for writing");
+    return s.saved = false;
   }
-  ok = ok && Exec(s.db, "COMMIT");
-  if (!ok) {
-    log::Error("Cannot save progress to {}: {}", s.path, sqlite3_errmsg(s.db));
+  if (!WritePending(s)) {
+    SayFlushFailure(s, sqlite3_errmsg(s.db));
     Exec(s.db, "ROLLBACK");
-    return false;
+    return s.saved = false;
   }
+  if (s.failureSaid) log::Info("Progress is saved again to {}", s.path);
+  s.failureSaid = false;
   s.dirty.clear();
   s.cleared = false;
-  return true;
+  return s.saved = true;
 }
+
+bool Saved() { return S().saved; }
 
 std::vector<Entry> List() {
   std::vector<Entry> out;
@@ -208,49 +409,76 @@ bool Open(const std::string& directory) {
   Close();
   State& s = S();
   std::error_code ec;
-  std::filesystem::create_directories(directory, ec);
+  fs::create_directories(directory, ec);
   const std::string path = directory + "/prefs.sqlite3";
-  std::map<std::string, Value, std::less<>> values;
-  sqlite3* db = OpenDatabase(path, values);
-  if (!db) {
-    const std::string kept = SetAside(path);
-    log::Warning("The save file {} is not a readable store; it was kept as {} and a new save begins", path, kept);
-    db = OpenDatabase(path, values);
-  }
-  if (!db) {
-    log::Error("Cannot open a save store in {}; progress will not be kept", directory);
-    return false;
-  }
-  if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?, ?, ?)", -1, &s.upsert,
-                         nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, "DELETE FROM prefs WHERE key = ?", -1, &s.remove, nullptr) != SQLITE_OK) {
-    log::Error("Cannot use the save store {}: {}", path, sqlite3_errmsg(db));
-    sqlite3_finalize(s.upsert);
-    sqlite3_finalize(s.remove);
-    s.upsert = s.remove = nullptr;
-    sqlite3_close(db);
-    return false;
-  }
-  s.db = db;
   s.path = path;
+  Values values;
+  Attempt a = OpenDatabase(path, values);
+  if (a.failure == Failure::NotAStore) {
+    std::string kept, why;
+    if (!SetAside(path, kept, why)) {
+      log::Error("The save file {} is not a readable store ({}) and cannot be moved aside ({}); progress will not "
+                 "be kept this run",
+                 path, a.why, why);
+      s.status = Status::Unsaved;
+      return false;
+    }
+    log::Warning("The save file {} is not a readable store ({}); it was kept as {} and a new save begins", path,
+                 a.why, kept);
+    a = OpenDatabase(path, values);
+  }
+  if (a.failure == Failure::Busy) {
+    log::Error("The save {} is in use by another program (is the game already running?); nothing was changed",
+               path);
+    s.status = Status::Busy;
+    return false;
+  }
+  if (!a.db) {
+    const bool read = ReadDespite(path, values);
+    s.values = std::move(values);
+    if (read && CannotWrite(path)) {
+      s.status = Status::ReadOnly;
+      log::Warning("The save {} is read-only ({}); the game plays from it, but changes will not be kept", path,
+                   a.why);
+    } else {
+      s.status = Status::Unsaved;
+      s.retryOpen = read;
+      s.failureSaid = true;
+      if (read)
+        log::Error("Cannot save progress to {}: {}; the game goes on from the saved progress and tries again at "
+                   "the next save point",
+                   path, a.why);
+      else
+        log::Error("Cannot read the save {}: {}; the game starts from the beginning and leaves the file as it is",
+                   path, a.why);
+    }
+    return false;
+  }
   s.values = std::move(values);
+  if (sqlite3_db_readonly(a.db, "main")) {
+    sqlite3_close(a.db);
+    s.status = Status::ReadOnly;
+    log::Warning("The save {} is read-only; the game plays from it, but changes will not be kept", path);
+    return false;
+  }
+  if (!Adopt(s, a.db)) {
+    log::Error("Cannot use the save store {}; progress will not be kept", path);
+    s.status = Status::Unsaved;
+    return false;
+  }
+  s.saved = true;
   return true;
 }
 
+Status CurrentStatus() { return S().status; }
+
+void SetOpenLockWait(int milliseconds) { g_openLockWaitMs = milliseconds; }
+
 void Close() {
   State& s = S();
-  if (s.db) {
-    Flush();
-    sqlite3_finalize(s.upsert);
-    sqlite3_finalize(s.remove);
-    sqlite3_close(s.db);
-  }
-  s.upsert = s.remove = nullptr;
-  s.db = nullptr;
-  s.path.clear();
-  s.values.clear();
-  s.dirty.clear();
-  s.cleared = false;
+  if (s.db || s.status == Status::Unsaved) Flush();
+  if (s.db) CloseDatabase(s);
+  s = State{};
 }
 
 std::string Path() { return S().path; }

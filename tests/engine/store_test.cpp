@@ -1,14 +1,21 @@
-// The save store: defaults, types, flushes that survive a kill, and damaged
-// files set aside.
+// The save store: defaults, types, flushes that survive a kill, damaged
+// files set aside, and a save kept byte for byte through a lock, a full
+// disk and a read-only folder.
 #include "platform/store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cfloat>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "platform/log.h"
 
@@ -30,10 +37,36 @@ class StoreTest : public ::testing::Test {
   }
   std::string Dir() const { return dir_.string(); }
   std::string File() const { return (dir_ / "prefs.sqlite3").string(); }
+  // Runs SQL on the file through a connection of its own.
+  void Sql(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+  // A closed store on disk holding CURRENT_LEVEL 3.
+  void SaveLevelThree() const {
+    ASSERT_TRUE(store::Open(Dir()));
+    store::SetInt("CURRENT_LEVEL", 3);
+    ASSERT_TRUE(store::Flush());
+    store::Close();
+  }
+  std::string Bytes(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
   int CorruptCopies() const {
     int n = 0;
-    for (auto& e : fs::directory_iterator(dir_))
-      n += e.path().filename().string().rfind("prefs.sqlite3.corrupt-", 0) == 0;
+    // The set-aside stores themselves, not the journal files beside them.
+    for (auto& e : fs::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string();
+      n += name.rfind("prefs.sqlite3.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
+           name.find("-shm") == std::string::npos;
+    }
     return n;
   }
 
@@ -117,10 +150,214 @@ TEST_F(StoreTest, DamagedFilesAreSetAside) {
     ASSERT_TRUE(store::Open(Dir()));
     EXPECT_TRUE(logs.Contains(LogLevel::Warning, "not a readable store"));
     EXPECT_EQ(CorruptCopies(), 1);
+    EXPECT_EQ(store::GetInt("key_3", -1), -1);
     store::SetInt("LEVEL_INDEX", 2);
     EXPECT_TRUE(store::Flush());
     store::Close();
   }
+}
+
+TEST_F(StoreTest, GarbageGoesAsideWithItsJournalFiles) {
+  std::ofstream(File()) << "this is not a store at all\n";
+  std::ofstream(File() + "-wal") << "old journal";
+  std::ofstream(File() + "-shm") << "old index";
+  ASSERT_TRUE(store::Open(Dir()));
+  store::Close();
+  int aside = 0;
+  for (auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("prefs.sqlite3.corrupt-", 0) != 0) continue;
+    ++aside;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, "-wal") == 0) {
+      EXPECT_EQ(Bytes(e.path().string()), "old journal");
+    }
+  }
+  EXPECT_EQ(aside, 3);
+}
+
+TEST_F(StoreTest, ATableOfAnotherShapeIsNotOurStore) {
+  Sql("CREATE TABLE prefs(name TEXT, amount REAL)");
+  log::Recorder logs;
+  ASSERT_TRUE(store::Open(Dir()));
+  EXPECT_TRUE(logs.Contains(LogLevel::Warning, "not a readable store"));
+  EXPECT_EQ(CorruptCopies(), 1);
+}
+
+TEST_F(StoreTest, ValuesOutsideTheGamesRangeReadAsTheNearestOne) {
+  SaveLevelThree();
+  Sql("INSERT INTO prefs VALUES('big', 0, 1099511627776), ('small', 0, -1099511627776), "
+      "('huge', 1, 1e300), ('tiny', 1, -1e300)");
+  ASSERT_TRUE(store::Open(Dir()));
+  EXPECT_EQ(store::GetInt("big", 0), INT_MAX);
+  EXPECT_EQ(store::GetInt("small", 0), INT_MIN);
+  EXPECT_EQ(store::GetFloat("huge", 0.0f), FLT_MAX);
+  EXPECT_EQ(store::GetFloat("tiny", 0.0f), -FLT_MAX);
+  store::Close();
+  // Reading is no reason to rewrite what another tool stored.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'big'", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int64(st, 0), 1099511627776LL);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+// Another program holds the file: the game waits a while, then gives up
+// without renaming or writing anything; a lock let go in time is waited out.
+TEST_F(StoreTest, ALockedSaveIsLeftAlone) {
+  SaveLevelThree();
+  const std::string before = Bytes(File());
+  store::SetOpenLockWait(300);
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT * FROM prefs;", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  {
+    log::Recorder logs;
+    EXPECT_FALSE(store::Open(Dir()));
+    EXPECT_EQ(store::CurrentStatus(), store::Status::Busy);
+    EXPECT_EQ(logs.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(logs.Contains(LogLevel::Error, File()));
+    EXPECT_TRUE(logs.Contains(LogLevel::Error, "in use by another program"));
+    store::SetInt("CURRENT_LEVEL", 1);
+    EXPECT_FALSE(store::Flush());
+    store::Close();
+  }
+  EXPECT_EQ(CorruptCopies(), 0);
+  EXPECT_EQ(Bytes(File()), before);
+
+  store::SetOpenLockWait(3000);
+  std::thread release([holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+  });
+  EXPECT_TRUE(store::Open(Dir()));
+  release.join();
+  EXPECT_EQ(store::GetInt("CURRENT_LEVEL", 1), 3);
+  store::Close();
+  store::SetOpenLockWait(5000);
+  EXPECT_EQ(CorruptCopies(), 0);
+}
+
+// A folder or a file the game may not write: the saved progress plays, the
+// changes are refused once, the file keeps its bytes. Runs in a child that
+// drops root, for whom permissions are no obstacle.
+TEST_F(StoreTest, AReadOnlySaveIsPlayedButNotChanged) {
+  struct Case {
+    const char* name;
+    bool folder;
+  };
+  for (const Case c : {Case{"folder", true}, Case{"file", false}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    SaveLevelThree();
+    const std::string before = Bytes(File());
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::others_all | fs::perms::group_all);
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (c.folder) fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      log::SetQuiet(true);
+      if (geteuid() == 0 && setresgid(65534, 65534, 65534) != 0) _exit(10);
+      if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(10);
+      log::Recorder logs;
+      int fault = 0;
+      if (store::Open(Dir())) fault |= 1;
+      if (store::CurrentStatus() != store::Status::ReadOnly) fault |= 2;
+      if (store::GetInt("CURRENT_LEVEL", 1) != 3) fault |= 4;
+      if (!logs.Contains(LogLevel::Warning, "changes will not be kept")) fault |= 8;
+      store::SetInt("CURRENT_LEVEL", 4);
+      if (store::Flush() || store::Saved()) fault |= 16;
+      store::Close();
+      if (logs.Count(LogLevel::Warning) + logs.Count(LogLevel::Error) != 1) fault |= 32;
+      _exit(fault);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "fault bits";
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(Bytes(File()), before);
+    EXPECT_EQ(CorruptCopies(), 0);
+  }
+}
+
+// A small file system of its own, filled to the last byte: the saved
+// progress is read and played, a flush is refused once and said, and once
+// there is room again the next flush point saves everything.
+class FullDiskTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=256k") != 0)
+      GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    mounted_ = true;
+  }
+  void TearDown() override {
+    store::Close();
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+    StoreTest::TearDown();
+  }
+  void Fill() {
+    std::ofstream fill(dir_ / "fill", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (fill.write(block.data(), block.size())) {
+    }
+  }
+  void MakeRoom() { fs::remove(dir_ / "fill"); }
+  bool mounted_ = false;
+};
+
+TEST_F(FullDiskTest, OpenOnAFullDiskPlaysOnAndSavesWhenThereIsRoom) {
+  SaveLevelThree();
+  const std::string before = Bytes(File());
+  Fill();
+  log::Recorder logs;
+  EXPECT_FALSE(store::Open(Dir()));
+  EXPECT_EQ(store::CurrentStatus(), store::Status::Unsaved);
+  EXPECT_EQ(store::GetInt("CURRENT_LEVEL", 1), 3);
+  EXPECT_EQ(logs.Count(LogLevel::Error), 1);
+  EXPECT_TRUE(logs.Contains(LogLevel::Error, "Cannot save progress"));
+  store::SetInt("CURRENT_LEVEL", 4);
+  EXPECT_FALSE(store::Flush());
+  EXPECT_FALSE(store::Saved());
+  EXPECT_EQ(logs.Count(LogLevel::Error), 1);  // said once
+  EXPECT_EQ(Bytes(File()), before);
+  EXPECT_EQ(CorruptCopies(), 0);
+  MakeRoom();
+  EXPECT_TRUE(store::Flush());
+  EXPECT_TRUE(logs.Contains(LogLevel::Info, "saved again"));
+  store::Close();
+  ASSERT_TRUE(store::Open(Dir()));
+  EXPECT_EQ(store::GetInt("CURRENT_LEVEL", 1), 4);
+}
+
+TEST_F(FullDiskTest, AFlushRefusedMidRunKeepsTheChangesForTheNextOne) {
+  SaveLevelThree();
+  ASSERT_TRUE(store::Open(Dir()));
+  Fill();
+  log::Recorder logs;
+  std::string big(2000, 'k');
+  for (int i = 0; i < 200; ++i) store::SetInt(fmt::format("{}{}", big.substr(0, 100), i), i);
+  store::SetInt("CURRENT_LEVEL", 4);
+  EXPECT_FALSE(store::Flush());
+  EXPECT_FALSE(store::Flush());
+  EXPECT_EQ(logs.Count(LogLevel::Error), 1);
+  EXPECT_EQ(store::GetInt("CURRENT_LEVEL", 1), 4);
+  MakeRoom();
+  EXPECT_TRUE(store::Flush());
+  store::Close();
+  ASSERT_TRUE(store::Open(Dir()));
+  EXPECT_EQ(store::GetInt("CURRENT_LEVEL", 1), 4);
+  EXPECT_EQ(store::GetInt(fmt::format("{}{}", big.substr(0, 100), 199), 0), 199);
+  EXPECT_EQ(CorruptCopies(), 0);
 }
 
 TEST_F(StoreTest, EmptyFileIsAValidStore) {
