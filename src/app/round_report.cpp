@@ -10,6 +10,7 @@
 #include "flight/travel_distance.h"
 #include "flow/round_manager.h"
 #include "hud/distance_bar.h"
+#include "platform/store.h"
 #include "platform/time.h"
 
 namespace sky::app {
@@ -25,9 +26,9 @@ RoundReport::RoundReport(World& world, std::optional<int> roundLimit, std::FILE*
     // The character stands still once the round has ended, so the measure
     // still reads what was shown at the end.
     if (const TravelDistance* distance = round.travelDistance.Get())
-      line += fmt::format(R"(,"distance_m":{})", static_cast<long long>(std::nearbyint(distance->GetCurDistance())));
+      line += fmt::format(R"(,"distance_m":{})", TravelDistance::WholeMetres(distance->GetCurDistance()));
     if (const DistanceBar* bar = round.roundEndDistanceBar.Get())
-      line += fmt::format(R"(,"best_m":{})", static_cast<long long>(std::nearbyint(bar->currentMaxScore)));
+      line += fmt::format(R"(,"best_m":{})", TravelDistance::WholeMetres(bar->currentMaxScore));
     line += fmt::format(R"(,"new_best":{})", s.newBest ? "true" : "false");
     line += fmt::format(R"(,"cash":{})", s.cash);
     // The dead character's object is inactive: look there too. Levels with
@@ -36,7 +37,10 @@ RoundReport::RoundReport(World& world, std::optional<int> roundLimit, std::FILE*
       line += fmt::format(R"(,"multiplier_max":{})", player->HighestMultiplier());
     else if (const Bouncer_V3* ball = world_.FindInScenes<Bouncer_V3>(true))
       line += fmt::format(R"(,"multiplier_max":{})", ball->HighestMultiplier());
-    line += fmt::format(R"(,"game_seconds":{:.1f}}})", seconds);
+    line += fmt::format(R"(,"game_seconds":{:.1f})", seconds);
+    // The line promises a saved result; when the disk refused, it says so.
+    if (!store::Saved()) line += R"(,"saved":false)";
+    line += "}";
     fmt::print(out_, "{}\n", line);
     std::fflush(out_);
     ++rounds_;

@@ -20,11 +20,17 @@ void TravelDistance::Describe(Schema<TravelDistance>& s) {
   s.Field("targetEnd", &TravelDistance::targetEnd);
 }
 
-std::string TravelDistance::MetresText(float metres) {
+long long TravelDistance::WholeMetres(double metres) {
+  // A saved best written by another tool can be far past what a long long
+  // holds, or not a number at all.
+  if (std::isnan(metres)) return 0;
+  constexpr double kLimit = 9.0e18;
   // nearbyint follows the default rounding mode: halves go to the even
   // neighbour, so 12.5 reads 12 and 13.5 reads 14.
-  return fmt::format("{}M", static_cast<long long>(std::nearbyint(metres)));
+  return static_cast<long long>(std::nearbyint(std::fmax(-kLimit, std::fmin(kLimit, metres))));
 }
+
+std::string TravelDistance::MetresText(float metres) { return fmt::format("{}M", WholeMetres(metres)); }
 
 float TravelDistance::MaxScore() const {
   const FinalTrampoline* trampoline = finalTrampoline.Get();

@@ -33,6 +33,8 @@ class TravelDistance : public Component {
 
   // Whole metres, halves to the even neighbour, followed by "M" ("37M").
   static std::string MetresText(float metres);
+  // The whole metres shown for a distance, held within a long long.
+  static long long WholeMetres(double metres);
 
   void OnBegin() override;
   void OnFrame() override;

@@ -150,8 +150,8 @@ void LevelManager::UpdateProgressToNewVersion() {
   const int rated = store::GetInt(K::PlayerRatedTheGame, 0);
   const int movement = store::GetInt(K::MovementTutorialCompleted, 0);
   store::Clear();
-  store::SetInt(K::LevelIndex, a + 1);
-  store::SetInt(K::CurrentLevel, b + 1);
+  store::SetInt(K::LevelIndex, store::PlusOne(a));
+  store::SetInt(K::CurrentLevel, store::PlusOne(b));
   store::SetInt(K::FinishedTutorialLevel, finishedTutorial);
   store::SetInt(K::MusicState, music);
   store::SetInt(K::SFXState, sfx);
@@ -183,7 +183,7 @@ void LevelManager::OnLevelFinished(bool won) {
     } else {
       store::SetInt(K::LevelIndex, idx + 1);
     }
-    store::SetInt(K::CurrentLevel, cur + 1);
+    store::SetInt(K::CurrentLevel, store::PlusOne(cur));
     store::Flush();
   }
   NextLevel();

@@ -70,7 +70,7 @@ void RoundManager::EndRound(bool won) {
   summary_.endTime = clock::Now();
   if (AnalyticsManager* analytics = AnalyticsManager::Instance.Get()) analytics->OnLevelEnd(won);
 
-  store::SetInt(K::AttemptNumber, won ? 1 : store::GetInt(K::AttemptNumber, 1) + 1);
+  store::SetInt(K::AttemptNumber, won ? 1 : store::PlusOne(store::GetInt(K::AttemptNumber, 1)));
   store::Flush();
 }
 
@@ -90,7 +90,14 @@ void RoundManager::Next() {
   // A second press while the end screen fades would load the level twice.
   if (nextPressed_) return;
   nextPressed_ = true;
+  LeaveLevel();
+  // Told only now: the level manager has written and flushed the level's
+  // progress, so a round reported as left is a round saved (a kill right
+  // after the report loses nothing that it claimed).
   if (roundLeftObserver) roundLeftObserver(*this);
+}
+
+void RoundManager::LeaveLevel() {
   LevelManager* levels = LevelManager::Instance.Get();
   if (!roundWon) {
     if (levels) levels->OnLevelEnd.Raise(false);

@@ -50,8 +50,9 @@ class RoundManager : public RoundControl {
     int cash = 0;  // the round's collected cash, paid in at the end screen
   };
   const Summary& GetSummary() const { return summary_; }
-  // Called when a round is left through the next control (the program
-  // prints its round line from here).
+  // Called when a round is left through the next control, after the level
+  // manager has saved the level's progress (the program prints its round
+  // line from here).
   static inline std::function<void(const RoundManager&)> roundLeftObserver;
 
   void OnWake() override;
@@ -61,6 +62,8 @@ class RoundManager : public RoundControl {
   static void Describe(Schema<RoundManager>& s);
 
  private:
+  void LeaveLevel();
+
   Summary summary_;
   bool startPressed_ = false;
   bool nextPressed_ = false;
