@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/options.h"
-#include "engine/content/scene_writer.h"
+#include "platform/content.h"
 #include "platform/log.h"
 #include "platform/schema.h"
 #include "platform/world.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/options.h"
-#include "engine/content/scene_writer.h"
+#include "platform/content.h"
 #include "platform/schema.h"
 #include "platform/world.h"
 

@@ -12,9 +12,6 @@
 
 namespace sky {
 
-// Defined with the content library, which reads every content file.
-bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>& errors);
-
 namespace {
 
 constexpr const char* kKeyShape = "a list of keys {\"time\": seconds, \"value\": [x, y, z]}";

@@ -48,8 +48,6 @@ bool ContentLibrary::LayersCollide(int a, int b) const {
   return (collide_[a] >> b) & 1;
 }
 
-// Reads and parses a JSON file; false with an error naming the file (and
-// the line and column for a syntax error).
 bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>& errors) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {

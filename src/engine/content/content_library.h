@@ -8,17 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/content.h"
 #include "platform/scene.h"
 
 namespace sky {
-
-// One problem in a content file: where it is and what was expected.
-struct ContentError {
-  std::string file;
-  std::string pointer;  // JSON pointer, "" for the whole file
-  std::string message;
-  std::string Text() const;
-};
 
 class SceneBuild;
 

@@ -9,8 +9,6 @@
 
 namespace sky {
 
-bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>& errors);
-
 struct SceneBuildAccess {
   static std::vector<ContentError>& Errors(SceneBuild& b) { return b.errors_; }
   static std::map<std::string, SceneObject*>& Ids(SceneBuild& b) { return b.ids_; }

@@ -3,19 +3,16 @@
 // which write scenes back through the same plan.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/content/content_library.h"
+#include "engine/content/json.h"
 #include "platform/schema.h"
 
 namespace sky {
-
-using Json = nlohmann::ordered_json;
 
 // One object to build: its JSON node and where it came from.
 struct PlanNode {

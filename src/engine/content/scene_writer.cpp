@@ -1,7 +1,7 @@
 // Opening scene files for the editor commands and saving them back: the
 // loaded state is kept per object, and the saved document is the original
 // one with only the differences from that state written into it.
-#include "engine/content/scene_writer.h"
+#include "platform/content.h"
 
 #include <fmt/format.h>
 

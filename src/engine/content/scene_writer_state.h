@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/content/scene_build_impl.h"
-#include "engine/content/scene_writer.h"
+#include "platform/content.h"
 
 namespace sky {
 

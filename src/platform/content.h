@@ -1,5 +1,6 @@
-// Scene files opened for the level-editor commands: built but never woken,
-// and written back with only what the commands changed.
+// The content directory as the program's tools see it: the check of every
+// scene and template, and scene files opened for the level-editor commands
+// (built but never woken, and written back with only what changed).
 #pragma once
 
 #include <map>
@@ -7,11 +8,34 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/content_library.h"
+#include "platform/scene.h"
 
 namespace sky {
 
 class World;
+
+// One problem in a content file: where it is and what was expected.
+struct ContentError {
+  std::string file;
+  std::string pointer;  // JSON pointer, "" for the whole file
+  std::string message;
+  std::string Text() const;
+};
+
+namespace content {
+
+struct CheckReport {
+  int scenes = 0;
+  int templates = 0;
+  std::vector<ContentError> errors;  // each problem once, where first met
+};
+
+// Builds, without running them, the world's build list and layer table,
+// every scene of the build list, every other scene file and every template
+// of its content directory.
+CheckReport CheckScenesAndTemplates(World& world);
+
+}  // namespace content
 
 // A scene file loaded for editing. Its objects live in the world's active
 // scene but are never woken, enabled or begun: commands see the authored
