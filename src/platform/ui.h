@@ -43,11 +43,21 @@ class UICanvas : public Component {
   // the two on a logarithmic scale, so a wider and a taller screen of the
   // same area get the same factor.
   float heightWeight = 0.5f;
+  // Fit the whole reference box inside the screen: scale by the limiting
+  // side, so nothing authored within it can cross a screen edge on a
+  // taller or a wider screen (heightWeight is then unused).
+  bool fitInside = false;
+  // With fitInside: the box fitted on a screen wider than tall, so a
+  // landscape window gets a layout-sized canvas instead of a portrait one
+  // shrunk to a strip. Zero: the reference size serves both.
+  glm::vec2 landscapeReferenceSize{0.0f, 0.0f};
   // Higher canvases draw on top and take presses first.
   int drawOrder = 0;
 
   // Pixels per canvas unit for the current screen.
   float ScaleFactor() const;
+  // The reference box in use: the landscape one on a wide screen.
+  glm::vec2 ActiveReferenceSize() const;
   // The canvas size in canvas units.
   glm::vec2 Size() const;
   // The canvas's pixel rectangle: the whole screen.

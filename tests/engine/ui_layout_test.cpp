@@ -65,6 +65,35 @@ TEST_F(UILayoutTest, ScaleFactorBlendsWidthAndHeight) {
   }
 }
 
+TEST_F(UILayoutTest, AFittedCanvasKeepsItsReferenceBoxOnEveryScreen) {
+  struct Case {
+    int w, h;
+    float expected;  // pixels per canvas unit
+    glm::vec2 reference;
+  } cases[] = {
+      {540, 960, 0.5f, {1080, 1920}},    // the reference shape
+      {540, 1300, 0.5f, {1080, 1920}},   // taller: the width limits
+      {1080, 1920, 1.0f, {1080, 1920}},  // the reference itself
+      {900, 960, 0.5f, {1080, 1920}},    // wider but portrait: the height limits
+      {960, 540, 0.5f, {1920, 1080}},    // landscape: the landscape box
+      {2560, 1080, 1.0f, {1920, 1080}},  // ultra-wide: the height limits
+  };
+  UICanvas* canvas = MakeCanvas(0.5f);
+  canvas->fitInside = true;
+  canvas->landscapeReferenceSize = {1920.0f, 1080.0f};
+  for (const Case& c : cases) {
+    device::SetScreenSize(c.w, c.h);
+    EXPECT_NEAR(canvas->ScaleFactor(), c.expected, 1e-5f) << c.w << "x" << c.h;
+    EXPECT_EQ(canvas->ActiveReferenceSize(), c.reference) << c.w << "x" << c.h;
+    EXPECT_GE(canvas->Size().x, c.reference.x - 1e-2f);
+    EXPECT_GE(canvas->Size().y, c.reference.y - 1e-2f);
+  }
+  // Without a landscape box the portrait one is fitted, however small.
+  canvas->landscapeReferenceSize = {0.0f, 0.0f};
+  device::SetScreenSize(960, 540);
+  EXPECT_NEAR(canvas->ScaleFactor(), 540.0f / 1920.0f, 1e-5f);
+}
+
 TEST_F(UILayoutTest, RectsFollowAnchorsAndPivotsOnTwoScreens) {
   device::SetScreenSize(1080, 1920);
   UICanvas* canvas = MakeCanvas(0.0f);
