@@ -285,6 +285,20 @@ TEST(ContentErrors, EachKindOfBadContentGivesItsError) {
       {"number too large", {{kCase, SceneWith("{\"transform\": {\"position\": [1e999, 0, 0]}}")}},
        {"scenes/case.json: invalid JSON: number overflow parsing '1e999'"}},
       {"not a scene", {{kCase, "[]"}}, {"scenes/case.json: expected an object with an \"objects\" list"}},
+      {"nested past the limit",
+       {{kCase, "{\"objects\": [], \"deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}"}},
+       {"scenes/case.json: /deep" + [] {
+          std::string p;
+          for (int i = 0; i < 255; ++i) p += "/0";
+          return p;
+        }() + ": nested deeper than 256 levels"}},
+      {"nested to the limit is read",
+       {{kCase, "{\"objects\": [], \"deep\": " + std::string(255, '[') + std::string(255, ']') + "}"}},
+       {"scenes/case.json: /deep: unknown key \"deep\""}},
+      {"duplicate key", {{kCase, ProbeWith("\"power\": 2, \"label\": \"x\", \"power\": 3")}},
+       {at + "power: duplicate key \"power\" (each key may appear once in an object)"}},
+      {"same key in two objects", {{kCase, SceneWith("{\"id\": \"a\"}, {\"id\": \"b\", \"children\": [{\"id\": \"c\"}, {\"id\": \"d\", \"id\": \"e\"}]}")}},
+       {"scenes/case.json: /objects/1/children/1/id: duplicate key \"id\" (each key may appear once in an object)"}},
       {"unknown scene key", {{kCase, "{\"objects\": [], \"extras\": 1}"}},
        {"scenes/case.json: /extras: unknown key \"extras\""}},
       {"unknown object key", {{kCase, SceneWith("{\"id\": \"a\", \"colour\": 1}")}},

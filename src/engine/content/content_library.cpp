@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include "engine/content/scene_build_impl.h"
 
@@ -48,6 +49,82 @@ bool ContentLibrary::LayersCollide(int a, int b) const {
   return (collide_[a] >> b) & 1;
 }
 
+namespace {
+
+// Deeper than any content needs, and far from where copying the document
+// (recursive in the JSON library) would exhaust the stack.
+constexpr size_t kMaxDepth = 256;
+
+// A first pass over the text, before any document is built: the nesting
+// depth and duplicate keys, which the parser would accept (the last of two
+// keys silently winning). Syntax errors are left to the parser, whose
+// message is the better one.
+class ShapeCheck : public nlohmann::json_sax<Json> {
+ public:
+  std::string pointer;  // where the first problem is
+  std::string problem;  // "" when the shape is fine
+
+  bool null() override { return Value(); }
+  bool boolean(bool) override { return Value(); }
+  bool number_integer(number_integer_t) override { return Value(); }
+  bool number_unsigned(number_unsigned_t) override { return Value(); }
+  bool number_float(number_float_t, const string_t&) override { return Value(); }
+  bool string(string_t&) override { return Value(); }
+  bool binary(binary_t&) override { return Value(); }
+  bool start_object(std::size_t) override { return Open(true); }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_array() override { return Close(); }
+  bool key(string_t& k) override {
+    Frame& f = frames_.back();
+    if (!f.keys.insert(k).second) {
+      f.token.clear();  // the pointer of the object itself, then the key
+      pointer = PointerJoin(Path(), k);
+      problem = fmt::format("duplicate key \"{}\" (each key may appear once in an object)", k);
+      return false;
+    }
+    f.token = PointerJoin("", k);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  struct Frame {
+    bool object = false;
+    size_t index = 0;  // the next element of a list
+    std::string token;  // the pointer step of the element being read
+    std::unordered_set<std::string> keys;
+  };
+
+  std::string Path() const {
+    std::string p;
+    for (const Frame& f : frames_) p += f.token;
+    return p;
+  }
+  // A value fills the current slot; in a list the next one is a new index.
+  bool Value() {
+    if (!frames_.empty() && !frames_.back().object) frames_.back().token = "/" + std::to_string(++frames_.back().index);
+    return true;
+  }
+  bool Open(bool object) {
+    if (frames_.size() >= kMaxDepth) {
+      pointer = Path();
+      problem = fmt::format("nested deeper than {} levels", kMaxDepth);
+      return false;
+    }
+    frames_.push_back({object, 0, object ? "" : "/0", {}});
+    return true;
+  }
+  bool Close() {
+    frames_.pop_back();
+    return Value();
+  }
+
+  std::vector<Frame> frames_;
+};
+
+}  // namespace
+
 bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>& errors) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -57,6 +134,16 @@ bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>&
   std::stringstream text;
   text << in.rdbuf();
   const std::string s = text.str();
+  ShapeCheck shape;
+  try {
+    Json::sax_parse(s, &shape);
+  } catch (const Json::exception&) {
+    // The parser below says what is wrong, in its own words.
+  }
+  if (!shape.problem.empty()) {
+    errors.push_back({path, shape.pointer, shape.problem});
+    return false;
+  }
   try {
     out = Json::parse(s);
   } catch (const Json::parse_error& e) {
