@@ -134,13 +134,13 @@ TEST_P(ScreenLayoutTest, StartAndEndScreensFitWithoutOverlaps) {
   World world;
   ASSERT_TRUE(world.LoadSceneNow(2));
   world.Frames(90);  // the start screen has finished showing
-  const SceneObject* cashBar = world.FindObject("RoundUI/SafeFrame/CashBar");
+  const SceneObject* cashBar = world.FindObject("Level/RoundUI/SafeFrame/CashBar");
   ASSERT_NE(cashBar, nullptr);
 
   std::vector<Placed> start{{"cash bar", Bounds(*cashBar)}};
-  AddChildren(world.FindObject("RoundUI/StartScreen/StartPanel"), start);
-  AddShownReadouts(world.FindObject("FlightHud"), start);
-  AddShownReadouts(world.FindObject("GameHud"), start);
+  AddChildren(world.FindObject("Level/RoundUI/StartScreen/StartPanel"), start);
+  AddShownReadouts(world.FindObject("Level/FlightHud"), start);
+  AddShownReadouts(world.FindObject("Level/GameHud"), start);
   // title, hint, three upgrades, the start control and the distance readout
   ASSERT_GE(start.size(), 8u);
   ExpectLaidOutCleanly(start, "start screen");
@@ -151,12 +151,12 @@ TEST_P(ScreenLayoutTest, StartAndEndScreensFitWithoutOverlaps) {
   RoundManager::Instance->RecordBroken();  // the badge shows too, at its widest
   world.Frames(60 * 5);                    // the bar has filled, the cash has landed
   std::vector<Placed> end{{"cash bar", Bounds(*cashBar)}};
-  AddChildren(world.FindObject("RoundUI/EndScreen/EndPanel/EndSafe"), end);
-  const SceneObject* distance = world.FindObject("EndDistanceBar");
+  AddChildren(world.FindObject("Level/RoundUI/EndScreen/EndPanel/EndSafe"), end);
+  const SceneObject* distance = world.FindObject("Level/EndDistanceBar");
   ASSERT_TRUE(distance && distance->ChildCount() > 0);
   end.push_back({"distance bar", Bounds(*distance->Child(0))});
-  AddShownReadouts(world.FindObject("FlightHud"), end);
-  AddShownReadouts(world.FindObject("GameHud"), end);
+  AddShownReadouts(world.FindObject("Level/FlightHud"), end);
+  AddShownReadouts(world.FindObject("Level/GameHud"), end);
   ASSERT_GE(end.size(), 6u);  // title, cash label, cash, badge, next control, bar
   ExpectLaidOutCleanly(end, "end screen");
   ExpectButtonsBigEnough(world, "end screen");

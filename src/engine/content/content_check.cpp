@@ -24,10 +24,12 @@ std::vector<std::string> JsonStems(const std::string& dir) {
 // A template's own problems come back from every scene that places it and
 // again when the template is checked by itself: each is kept once, where
 // it was first met.
-void Collect(SceneBuild& build, std::vector<ContentError>& errors, std::set<std::string>& seen) {
+void Collect(SceneBuild& build, std::vector<ContentError>& errors, std::set<std::string>& seen,
+             std::set<std::string>& placed) {
   if (!build.Failed() && build.Step(1 << 30)) build.Finish();
   for (const ContentError& e : build.Errors())
     if (seen.insert(e.Text()).second) errors.push_back(e);
+  for (std::string& name : build.TemplatesPlaced()) placed.insert(std::move(name));
 }
 
 }  // namespace
@@ -38,21 +40,27 @@ CheckReport CheckScenesAndTemplates(World& world) {
   const std::string& dir = content.Dir();
   content.LoadIndex(report.errors);
   std::set<std::string> seen;
+  // Level pieces refer to their neighbours in the scene (the finish to the
+  // character, the frame to the finish): a template that a scene places is
+  // checked there, with those neighbours present; one that no scene places
+  // is checked by itself.
+  std::set<std::string> placed;
 
   const auto& names = content.SceneNames();
   for (size_t i = 0; i < names.size(); ++i) {
-    Collect(*content.BeginScene(static_cast<int>(i)), report.errors, seen);
+    Collect(*content.BeginScene(static_cast<int>(i)), report.errors, seen, placed);
     ++report.scenes;
   }
   // Scene files left out of the build list are still content to keep sound.
   for (const std::string& stem : JsonStems(dir + "/scenes")) {
     if (std::find(names.begin(), names.end(), stem) != names.end()) continue;
-    Collect(*content.BeginFile(dir + "/scenes/" + stem + ".json"), report.errors, seen);
+    Collect(*content.BeginFile(dir + "/scenes/" + stem + ".json"), report.errors, seen, placed);
     ++report.scenes;
   }
   for (const std::string& stem : JsonStems(dir + "/templates")) {
-    Collect(*content.BeginTemplate(stem), report.errors, seen);
     ++report.templates;
+    if (placed.count(stem)) continue;
+    Collect(*content.BeginTemplate(stem), report.errors, seen, placed);
   }
   return report;
 }

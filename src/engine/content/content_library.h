@@ -69,6 +69,8 @@ class SceneBuild {
   std::vector<std::unique_ptr<SceneObject>> TakeRoots();
   // For the editor: the object built from each id, and each object's node.
   const std::map<std::string, SceneObject*>& Ids() const { return ids_; }
+  // The templates this build placed, nested ones included, by name.
+  std::vector<std::string> TemplatesPlaced() const;
 
   struct Impl;
   explicit SceneBuild(std::unique_ptr<Impl> impl);

@@ -279,6 +279,12 @@ bool ReadVec3(const Json& j, glm::vec3& out) {
 SceneBuild::SceneBuild(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SceneBuild::~SceneBuild() = default;
 
+std::vector<std::string> SceneBuild::TemplatesPlaced() const {
+  std::vector<std::string> names;
+  for (const auto& [name, root] : impl_->templates) names.push_back(name);
+  return names;
+}
+
 float SceneBuild::Progress() const {
   return impl_->plan.empty() ? 1.0f : static_cast<float>(impl_->next) / static_cast<float>(impl_->plan.size());
 }
