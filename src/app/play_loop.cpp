@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "app/round_report.h"
 #include "app/screenshot.h"
+#include "flow/level_manager.h"
 #include "platform/analytics.h"
 #include "platform/audio.h"
 #include "platform/device.h"
@@ -183,6 +184,17 @@ bool SaveLastFrame(const RunOptions& o, World& world, GameWindow& window) {
   return WriteScreenshot(window, o.screenshotFile);
 }
 
+// Without the persistent level manager no scene follows the first: a run
+// bounded only by rounds from the boot scene, or by more than one round,
+// would wait forever.
+bool RoundsCanEnd(const RunOptions& o, int firstScene) {
+  if (!o.rounds || o.frames || o.seconds || LevelManager::Instance) return true;
+  if (firstScene != 0 && *o.rounds <= 1) return true;
+  log::Error("No level manager (the GlobalManager template is missing): --rounds {} can never be reached; stopping",
+             *o.rounds);
+  return false;
+}
+
 }  // namespace
 
 std::string DefaultSaveDir() {
@@ -237,6 +249,7 @@ int RunGame(const RunOptions& o) {
     log::Error("Cannot load scene {}: {}", first, error);
     return 1;
   }
+  if (!RoundsCanEnd(o, first)) return 1;
 
   if (window) {
     RunWindowed(o, world, *window, bot ? &*bot : nullptr);
@@ -252,7 +265,8 @@ int RunGame(const RunOptions& o) {
   // The level manager has logged what was wrong; the run cannot go on
   // without the scene, and waiting on it would never end.
   if (world.FailedLoads() > 0) {
-    log::Error("A scene failed to load; stopping (run `skyhoop check` for every problem in the content)");
+    log::Error("A scene or the GlobalManager template failed to load; stopping (run `skyhoop check` for every "
+               "problem in the content)");
     return 1;
   }
   return 0;

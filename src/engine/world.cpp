@@ -2,6 +2,7 @@
 #include "platform/world.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/content/content_library.h"
 #include "engine/world_internals.h"
@@ -425,6 +426,11 @@ bool World::LoadSceneNow(int buildIndex, std::string* error) {
   if (inner_->load) AdvanceLoad();
   if (op->failed && error) *error = op->error;
   return !op->failed;
+}
+
+bool World::HasTemplate(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::exists(inner_->content->TemplatePath(name), ec);
 }
 
 SceneObject* World::CloneTemplate(const std::string& name, SceneObject* parent) {

@@ -16,8 +16,16 @@ namespace {
 }  // namespace
 
 void GlobalManager::SpawnGlobalManager() {
-  if (!World::Current().CloneTemplate("GlobalManager"))
-    log::Error("Global Manager Prefab is Null, Check the (Resources) folder!");
+  World& world = World::Current();
+  if (world.CloneTemplate("GlobalManager")) return;
+  // A template that is there but broken is bad content, said with its file
+  // and place like a scene that does not load: the run cannot start
+  // without the managers it was meant to carry.
+  if (world.HasTemplate("GlobalManager")) {
+    world.CountFailedLoad();
+    return;
+  }
+  log::Error("Global Manager Prefab is Null, Check the (Resources) folder!");
 }
 
 void GlobalManager::OnWake() {

@@ -77,8 +77,10 @@ class World {
   void RequestQuit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
   // Scene loads that failed on bad content (not those replaced by a newer
-  // load): the game cannot go on to that scene.
+  // load), and content the run cannot start without that failed to load:
+  // the game cannot go on.
   int FailedLoads() const { return failedLoads_; }
+  void CountFailedLoad() { ++failedLoads_; }
 
   Clock& GetClock() { return clock_; }
   Input& GetInput() { return input_; }
@@ -102,6 +104,8 @@ class World {
   // Clones a template from content/templates by name; nullptr (and an
   // error line) when it does not exist or does not load.
   SceneObject* CloneTemplate(const std::string& name, SceneObject* parent = nullptr);
+  // Whether content/templates has a file of that name, loadable or not.
+  bool HasTemplate(const std::string& name);
   // Keeps a root object (and its children) alive across scene loads.
   void KeepAcrossLoads(SceneObject* object);
 

@@ -102,8 +102,34 @@ TEST(Cli, ALevelThatCannotLoadStopsTheRunWithAnError) {
       RunProgram("--headless --autoplay --rounds 1 --content " + copy.Dir() + " --save-dir " + FreshSaveDir("cli-unloadable"));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("/objects/0/layer: expected a layer name"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("A scene failed to load; stopping"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("failed to load; stopping"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("round_end"), std::string::npos) << r.out;
+}
+
+// A persistent template that is there but broken stops the run like a
+// scene that does not load; one that is absent lets a bounded run go on,
+// but not wait forever for rounds that no level manager will ever load.
+TEST(Cli, ABrokenOrMissingGlobalManagerNeverHangsTheRun) {
+  ContentCopy copy("global-manager");
+  const std::string save = FreshSaveDir("cli-global-manager");
+  std::string text = ReadFile(copy.Dir() + "/templates/GlobalManager.json");
+  const std::string field = "\"firstLevelIndex\": 2";
+  ASSERT_NE(text.find(field), std::string::npos);
+  copy.Write("templates/GlobalManager.json", text.replace(text.find(field), field.size(), "\"firstLevelIndex\": \"two\""));
+  for (const char* bound : {"--autoplay --rounds 1", "--frames 120"}) {
+    SCOPED_TRACE(bound);
+    const RunResult r = RunProgram(fmt::format("--headless {} --content {} --save-dir {}", bound, copy.Dir(), save));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("GlobalManager.json: /components/1/firstLevelIndex: expected"), std::string::npos) << r.err;
+  }
+  fs::remove(copy.Dir() + "/templates/GlobalManager.json");
+  const RunResult rounds =
+      RunProgram(fmt::format("--headless --autoplay --rounds 1 --content {} --save-dir {}", copy.Dir(), save));
+  EXPECT_EQ(rounds.exitCode, 1);
+  EXPECT_NE(rounds.err.find("Global Manager Prefab is Null"), std::string::npos) << rounds.err;
+  EXPECT_NE(rounds.err.find("--rounds 1 can never be reached"), std::string::npos) << rounds.err;
+  const RunResult frames = RunProgram(fmt::format("--headless --frames 60 --content {} --save-dir {}", copy.Dir(), save));
+  EXPECT_EQ(frames.exitCode, 0) << frames.err;
 }
 
 TEST(Cli, ABadNumberIsOneLineNamingTheFlagAndTheRange) {
