@@ -52,6 +52,7 @@ SceneObject::~SceneObject() {
 Component* SceneObject::Attach(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->object_ = this;
+  if (!raw->typeSerial_) raw->typeSerial_ = detail::TypeSerialOf(typeid(*raw));
   if (!raw->type_) {
     raw->type_ = registry::Find(typeid(*raw));
     if (raw->type_) raw->hooks_ = raw->type_->hooks;

@@ -146,6 +146,9 @@ class Component : public Handled {
   // The registered type (name, schema), or nullptr for unregistered ones.
   const ComponentType* Type() const { return type_; }
   const char* TypeName() const;
+  // A small number naming this component's concrete type within the run,
+  // given when it is attached (0 before); typed lookups key on it.
+  uint32_t TypeSerial() const { return typeSerial_; }
 
  private:
   friend class SceneObject;
@@ -154,6 +157,7 @@ class Component : public Handled {
 
   SceneObject* object_ = nullptr;
   const ComponentType* type_ = nullptr;
+  uint32_t typeSerial_ = 0;
   uint8_t hooks_ = kHookAll;
   bool enabled_ = true;
   bool woken_ = false;
@@ -179,6 +183,37 @@ constexpr uint8_t HooksOf() {
   return bits;
 }
 const ComponentType* FindTypeById(const std::type_info& id);
+// The serial of a concrete component type, numbered from 1 in the order
+// the types are first seen.
+uint32_t TypeSerialOf(const std::type_info& id);
+
+// Per target type T, whether each concrete type (by serial) is a T:
+// learnt once through dynamic_cast, then read from this table, so the
+// lookups that run every frame cost an index instead of a cast that walks
+// the class hierarchy and compares type names.
+template <class T>
+std::vector<int8_t>& KindTable() {
+  static std::vector<int8_t> table;
+  return table;
+}
+
+template <class T>
+T* AsKind(Component* c) {
+  if constexpr (!std::is_base_of_v<Component, T>) {
+    return dynamic_cast<T*>(c);
+  } else {
+    using Plain = std::remove_cv_t<T>;
+    std::vector<int8_t>& table = KindTable<Plain>();
+    const uint32_t serial = c->TypeSerial();
+    if (serial < table.size() && table[serial] != 0)
+      return table[serial] > 0 ? static_cast<T*>(c) : nullptr;
+    T* t = dynamic_cast<T*>(c);
+    if (serial == 0) return t;  // not attached yet: nothing to learn
+    if (table.size() <= serial) table.resize(serial + 1, 0);
+    table[serial] = t ? 1 : -1;
+    return t;
+  }
+}
 }  // namespace detail
 
 // A node of a scene: a named transform carrying components and children.
@@ -215,13 +250,15 @@ class SceneObject : public Handled {
   template <class T>
   T* Get() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyQueued_) return t;
+      if (!c->destroyQueued_)
+        if (T* t = detail::AsKind<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   void GetAll(std::vector<T*>& out) const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyQueued_) out.push_back(t);
+      if (!c->destroyQueued_)
+        if (T* t = detail::AsKind<T>(c.get())) out.push_back(t);
   }
   // Searches this object, then its children depth-first.
   template <class T>

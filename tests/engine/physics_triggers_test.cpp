@@ -221,5 +221,45 @@ TEST_F(PhysicsTriggers, AFallingBodyIsSensedByThePartThatEnters) {
   EXPECT_EQ(entered, (std::vector<Collider*>{inside, zoneCollider}));
 }
 
+// A still pair is remembered between steps rather than tested again; any
+// change to either side that ends the overlap without a move through the
+// physics must still be seen in the next step.
+struct StillCase {
+  const char* name;
+  std::function<void(SceneObject& tile, SceneObject& zone)> change;
+};
+
+TEST_F(PhysicsTriggers, AStillPairHearsStayEveryStepAndNoticesEveryChange) {
+  const std::vector<StillCase> cases = {
+      {"the tile moved", [](SceneObject& t, SceneObject&) { t.GetTransform().SetPosition({9, 0, 0}); }},
+      {"the tile shrunk", [](SceneObject& t, SceneObject&) { t.Get<Collider>()->size = {0.1f, 0.1f, 0.1f}; }},
+      {"the tile's centre moved", [](SceneObject& t, SceneObject&) { t.Get<Collider>()->centre = {9, 0, 0}; }},
+      {"the tile scaled down", [](SceneObject& t, SceneObject&) { t.GetTransform().SetLocalScale(glm::vec3(0.05f)); }},
+      {"the tile became a trigger", [](SceneObject& t, SceneObject&) { t.Get<Collider>()->isTrigger = true; }},
+      {"the zone shrunk", [](SceneObject&, SceneObject& z) { z.Get<Collider>()->size = {0.1f, 0.1f, 0.1f}; }},
+      {"the zone turned a sphere", [](SceneObject&, SceneObject& z) { z.Get<Collider>()->shape = ColliderShape::Sphere; }},
+      {"the tile became a sleeping body far off",
+       [](SceneObject& t, SceneObject&) {
+         t.Add<Body>()->isKinematic = true;
+         t.GetTransform().SetPosition({0, 9, 0});
+       }},
+  };
+  for (const StillCase& c : cases) {
+    World world(FixtureOptions());
+    SceneObject* zone = AddZone(world);
+    // A tile the zone's corner overlaps, as pick-ups overlap the ground.
+    SceneObject* tile = AddVolume(world, "Tile", ColliderShape::Box, {1.4f, 1.4f, 0}, {1, 1, 1}, false);
+    g_heard.clear();
+    world.Frames(6);
+    ASSERT_EQ(g_heard.size(), 10u) << c.name;  // 6 frames hold 5 steps
+    EXPECT_EQ(g_heard[8], "Zone:Stay:Tile@4") << c.name;
+    g_heard.clear();
+    c.change(*tile, *zone);
+    world.Frames(2);  // the next step
+    ASSERT_FALSE(g_heard.empty()) << c.name;
+    EXPECT_EQ(g_heard.front(), "Zone:Exit:Tile@5") << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace sky

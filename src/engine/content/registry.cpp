@@ -72,6 +72,12 @@ std::vector<const ComponentType*> All() {
 
 namespace detail {
 const ComponentType* FindTypeById(const std::type_info& id) { return registry::Find(id); }
+
+uint32_t TypeSerialOf(const std::type_info& id) {
+  static std::map<std::type_index, uint32_t> serials;
+  return serials.emplace(std::type_index(id), static_cast<uint32_t>(serials.size() + 1))
+      .first->second;
+}
 }  // namespace detail
 
 // ---------------------------------------------------------------- options

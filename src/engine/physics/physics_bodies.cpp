@@ -14,6 +14,7 @@ void PhysicsWorld::AddBody(Body& b) {
   if (!b.state_) b.state_ = std::make_unique<BodyState>(b);
   BodyState& s = *b.state_;
   if (s.slot >= 0) return;
+  ++shapeEpoch_;
   s.slot = static_cast<int>(bodies_.size());
   bodies_.push_back(&s);
   s.serial = nextSerial_++;
@@ -33,7 +34,7 @@ void PhysicsWorld::AddBody(Body& b) {
   s.built.version = b.GetTransform().Version();
   // The solid colliders already on the object become its shape.
   for (const auto& component : b.Object().Components()) {
-    auto* c = dynamic_cast<Collider*>(component.get());
+    auto* c = detail::AsKind<Collider>(component.get());
     if (c && c->state_ && c->state_->slot >= 0) SetRole(*c->state_, RoleFor(*c));
   }
   SyncBodyState(s);
@@ -42,6 +43,7 @@ void PhysicsWorld::AddBody(Body& b) {
 void PhysicsWorld::RemoveBody(Body& b) {
   if (!b.state_ || b.state_->slot < 0) return;
   BodyState& s = *b.state_;
+  ++shapeEpoch_;
   DisconnectJointsOf(s);
   b.velocity_ = ToGlm(s.rigid.getLinearVelocity());
   b.angularVelocity_ = ToGlm(s.rigid.getAngularVelocity());
@@ -115,6 +117,7 @@ void PhysicsWorld::SyncBodyState(BodyState& s) {
 }
 
 void PhysicsWorld::Reinsert(BodyState& s) {
+  ++shapeEpoch_;
   if (s.inWorld) dynamics_.removeRigidBody(&s.rigid);
   s.inWorld = false;
   if (s.shapeDirty) RebuildBody(s);

@@ -9,6 +9,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
   if (!c.state_) c.state_ = std::make_unique<ColliderState>(c);
   ColliderState& s = *c.state_;
   if (s.slot >= 0) return;
+  ++shapeEpoch_;
   if (s.serial == 0) s.serial = nextColliderSerial_++;
   s.slot = static_cast<int>(colliders_.size());
   colliders_.push_back(&s);
@@ -27,6 +28,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
 void PhysicsWorld::RemoveCollider(Collider& c) {
   if (!c.state_ || c.state_->slot < 0) return;
   ColliderState& s = *c.state_;
+  ++shapeEpoch_;
   SetRole(s, ColliderRole::Static);
   if (s.inWorld) dynamics_.removeCollisionObject(&s.object);
   s.inWorld = false;
@@ -46,6 +48,7 @@ ColliderRole PhysicsWorld::RoleFor(const Collider& c) const {
 
 void PhysicsWorld::SetRole(ColliderState& s, ColliderRole role) {
   if (s.role == role) return;
+  ++shapeEpoch_;
   if (s.role == ColliderRole::Static && s.inWorld) {
     dynamics_.removeCollisionObject(&s.object);
     s.inWorld = false;
@@ -75,6 +78,7 @@ void PhysicsWorld::SyncCollider(ColliderState& s) {
   const bool newKind = !s.shape || c.shape != built.shape;
   const bool resized = newKind || c.size != built.size || scale != built.scale;
   if (newKind) ReplaceShape(s);
+  if (resized || c.centre != built.centre || scale != built.scale) ++shapeEpoch_;
   if (resized) {
     SizeShape(*s.shape, c.shape, c.size, scale);
     built.size = c.size;
@@ -101,6 +105,7 @@ void PhysicsWorld::ReplaceShape(ColliderState& s) {
     dynamics_.removeRigidBody(&s.body->rigid);
     s.body->inWorld = false;
   }
+  ++shapeEpoch_;
   s.shape = MakeShape(s.owner->shape);
   s.object.setCollisionShape(s.shape.get());
   s.built.shape = s.owner->shape;

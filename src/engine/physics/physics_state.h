@@ -33,6 +33,20 @@ struct ColliderBuild {
   uint64_t version = ~uint64_t{0};
 };
 
+// A trigger's last exact test against one broadphase neighbour: the poses
+// it was made at and the colliders it found. While neither side moved and
+// no shape changed, the answer stands and the test is not run again.
+struct TriggerMemo {
+  static constexpr int kMaxHits = 4;  // more parts than this: always retest
+  const btCollisionObject* candidate = nullptr;
+  btTransform triggerPose;
+  btTransform candidatePose;
+  uint64_t shapeEpoch = 0;
+  uint64_t step = 0;  // the last step that met this neighbour
+  int hitCount = -1;  // -1: nothing stored
+  const struct ColliderState* hits[kMaxHits] = {};
+};
+
 struct ColliderState {
   explicit ColliderState(Collider& c) : owner(&c) {}
 
@@ -48,6 +62,8 @@ struct ColliderState {
   // contacts.
   uint32_t serial = 0;
   ColliderBuild built;
+  // For a trigger: its neighbours' last exact tests.
+  std::vector<TriggerMemo> memo;
 };
 
 struct BodyBuild {

@@ -67,7 +67,7 @@ void PhysicsWorld::PhysicsStep() {
   // Colliders on objects below the bodies that moved go with them.
   if (WriteBack()) Sync();
   UpdateMovedBounds();
-  contacts_.Update(dynamics_, colliders_, filter_);
+  contacts_.Update(dynamics_, colliders_, filter_, shapeEpoch_);
 }
 
 void PhysicsWorld::Sync() {

@@ -100,6 +100,9 @@ class PhysicsWorld : public WorldSystem {
   };
   std::vector<WriteOrder> writeOrder_;
   uint64_t nextSerial_ = 1;
+  // Changes with any shape, body make-up or collider set: remembered
+  // trigger tests made before it are stale.
+  uint64_t shapeEpoch_ = 1;
   uint32_t nextColliderSerial_ = 1;
   bool shuttingDown_ = false;
 };

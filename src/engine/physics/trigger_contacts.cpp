@@ -70,7 +70,9 @@ void Notify(TriggerPhase phase, const Ref<Collider>& self, const Ref<Collider>& 
 }  // namespace
 
 void TriggerContacts::Update(btCollisionWorld& world, const std::vector<ColliderState*>& colliders,
-                             const LayerFilter& layers) {
+                             const LayerFilter& layers, uint64_t shapeEpoch) {
+  ++step_;
+  shapeEpoch_ = shapeEpoch;
   found_.clear();
   for (ColliderState* s : colliders)
     if (s->role == ColliderRole::Trigger) FindOverlaps(world, *s, layers);
@@ -95,14 +97,52 @@ void TriggerContacts::FindOverlaps(btCollisionWorld& world, ColliderState& trigg
   const int layer = trigger.owner->Object().layer;
   for (const btCollisionObject* candidate : candidates_) {
     if (!layers.Collide(layer, candidate->getUserIndex())) continue;
-    hits_.clear();
-    OverlapCollector overlap(trigger.object, hits_);
-    world.contactPairTest(&trigger.object, const_cast<btCollisionObject*>(candidate), overlap);
-    for (const ColliderState* other : hits_) {
+    const TriggerMemo& memo = Overlap(world, trigger, *candidate);
+    // A neighbour with more parts than a memo holds keeps its fresh hits.
+    const bool kept = memo.hitCount >= 0;
+    const size_t count = kept ? static_cast<size_t>(memo.hitCount) : hits_.size();
+    for (size_t h = 0; h < count; ++h) {
+      const ColliderState* other = kept ? memo.hits[h] : hits_[h];
       if (&other->owner->Object() == &trigger.owner->Object()) continue;
       found_.push_back({KeyOf(trigger, *other), trigger.owner, other->owner});
     }
   }
+  // Neighbours that left the trigger's bounds are forgotten.
+  std::erase_if(trigger.memo, [&](const TriggerMemo& m) { return m.step != step_; });
+}
+
+namespace {
+bool SamePose(const btTransform& a, const btTransform& b) {
+  return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
+}
+}  // namespace
+
+const TriggerMemo& TriggerContacts::Overlap(btCollisionWorld& world, ColliderState& trigger,
+                                            const btCollisionObject& candidate) {
+  const btTransform& triggerPose = trigger.object.getWorldTransform();
+  const btTransform& candidatePose = candidate.getWorldTransform();
+  TriggerMemo* memo = nullptr;
+  for (TriggerMemo& m : trigger.memo)
+    if (m.candidate == &candidate) memo = &m;
+  if (!memo) {
+    memo = &trigger.memo.emplace_back();
+    memo->candidate = &candidate;
+  }
+  memo->step = step_;
+  if (memo->hitCount >= 0 && memo->shapeEpoch == shapeEpoch_ &&
+      SamePose(memo->triggerPose, triggerPose) && SamePose(memo->candidatePose, candidatePose))
+    return *memo;
+  hits_.clear();
+  OverlapCollector overlap(trigger.object, hits_);
+  world.contactPairTest(&trigger.object, const_cast<btCollisionObject*>(&candidate), overlap);
+  memo->triggerPose = triggerPose;
+  memo->candidatePose = candidatePose;
+  memo->shapeEpoch = shapeEpoch_;
+  memo->hitCount = -1;  // too many to hold: tested again next step
+  if (hits_.size() > static_cast<size_t>(TriggerMemo::kMaxHits)) return *memo;
+  memo->hitCount = 0;
+  for (const ColliderState* hit : hits_) memo->hits[memo->hitCount++] = hit;
+  return *memo;
 }
 
 void TriggerContacts::QueueChanges() {

@@ -27,8 +27,10 @@ class TriggerContacts {
  public:
   // Tests every trigger among `colliders` against the solid colliders of
   // `world` as they are now, then delivers the changes since the last call.
+  // `shapeEpoch` changes whenever a shape, a body's parts or the set of
+  // colliders changed, which makes every remembered test stale.
   void Update(btCollisionWorld& world, const std::vector<ColliderState*>& colliders,
-              const LayerFilter& layers);
+              const LayerFilter& layers, uint64_t shapeEpoch);
   // A collider is leaving the world: ends its contacts.
   void Forget(const Collider& collider);
   // Nothing is delivered any more (the world is being torn down).
@@ -49,6 +51,10 @@ class TriggerContacts {
   };
 
   void FindOverlaps(btCollisionWorld& world, ColliderState& trigger, const LayerFilter& layers);
+  // The colliders `candidate` really overlaps `trigger` with: remembered
+  // while neither moved, tested exactly otherwise.
+  const TriggerMemo& Overlap(btCollisionWorld& world, ColliderState& trigger,
+                             const btCollisionObject& candidate);
   void QueueChanges();
   void Queue(TriggerPhase phase, const Pair& pair);
   bool CancelPending(uint64_t key);
@@ -60,6 +66,8 @@ class TriggerContacts {
   std::vector<const ColliderState*> hits_;
   std::vector<Pending> queue_;
   size_t next_ = 0;  // the next queued contact to deliver
+  uint64_t step_ = 0;
+  uint64_t shapeEpoch_ = 0;
   bool delivering_ = false;
   bool silent_ = false;
 };
