@@ -193,6 +193,8 @@ constexpr ValueKind ArgKind() {
 template <class V>
 const TypeDesc& DescOf();
 
+// One branch per kind of value, kept in one function on purpose: the
+// kinds are read off in one place, and a new kind is one more branch.
 template <class V>
 TypeDesc* BuildDesc() {
   if constexpr (std::is_same_v<V, bool>) {

@@ -316,6 +316,61 @@ bool LoadRecord(const Json& j, const TypeDesc& type, void* address, LoadContext&
   return ok;
 }
 
+namespace {
+
+// A wired event as its list of calls.
+Json SaveWiredCalls(const TypeDesc& type, void* address,
+                    const std::function<std::string(const Handled*)>& idOf) {
+  Json list = Json::array();
+  for (const WiredCall& call : type.wired(address)) {
+    Json c = Json::object();
+    if (const Component* t = call.target.Get()) {
+      c["target"] = idOf(&t->Object());
+      c["component"] = t->TypeName();
+      c["method"] = call.method ? call.method->name : "";
+    } else if (const SceneObject* o = call.targetObject.Get()) {
+      c["target"] = idOf(o);
+      c["method"] = call.objectMethod;
+    }
+    Json args = Json::array();
+    if (call.hasArg) {
+      std::visit(
+          [&](auto&& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, Ref<SceneObject>>) {
+              args.push_back(Json{{"ref", a ? idOf(a.Get()) : ""}});
+            } else if constexpr (std::is_same_v<A, Ref<Component>>) {
+              args.push_back(a ? Json{{"ref", idOf(&a->Object())}, {"component", a->TypeName()}}
+                               : Json(nullptr));
+            } else if constexpr (!std::is_same_v<A, std::monostate>) {
+              args.push_back(a);
+            }
+          },
+          call.arg);
+    }
+    c["args"] = args;
+    list.push_back(c);
+  }
+  return list;
+}
+
+// An enumeration by its name (its code when it has none); flags as the
+// list of the names set.
+Json SaveEnumeration(const TypeDesc& type, const void* address) {
+  const int v = type.readEnum(address);
+  if (type.kind == ValueKind::Enum) {
+    for (auto& [n, code] : type.enumerators)
+      if (code == v) return n;
+    return v;
+  }
+  Json list = Json::array();
+  for (auto& [n, bit] : type.enumerators)
+    if (bit != 0 && (v & bit) == bit) list.push_back(n);
+  return list;
+}
+
+}  // namespace
+
 Json SaveValue(const TypeDesc& type, const void* address,
                const std::function<std::string(const Handled*)>& idOf, const ContentLibrary& lib) {
   auto* p = const_cast<void*>(address);
@@ -344,19 +399,9 @@ Json SaveValue(const TypeDesc& type, const void* address,
         if (bits & (uint32_t{1} << i)) list.push_back(lib.LayerName(i));
       return list;
     }
-    case ValueKind::Enum: {
-      const int v = type.readEnum(address);
-      for (auto& [n, code] : type.enumerators)
-        if (code == v) return n;
-      return v;
-    }
-    case ValueKind::Flags: {
-      const int v = type.readEnum(address);
-      Json list = Json::array();
-      for (auto& [n, bit] : type.enumerators)
-        if (bit != 0 && (v & bit) == bit) list.push_back(n);
-      return list;
-    }
+    case ValueKind::Enum:
+    case ValueKind::Flags:
+      return SaveEnumeration(type, address);
     case ValueKind::ObjectRef:
     case ValueKind::ComponentRef: {
       const Handled* h = static_cast<const RefBase*>(address)->Resolve();
@@ -376,39 +421,8 @@ Json SaveValue(const TypeDesc& type, const void* address,
       for (const FieldDesc& f : type.fields) obj[f.name] = SaveValue(*f.type, f.address(p), idOf, lib);
       return obj;
     }
-    case ValueKind::Event: {
-      Json list = Json::array();
-      for (const WiredCall& call : type.wired(p)) {
-        Json c = Json::object();
-        if (const Component* t = call.target.Get()) {
-          c["target"] = idOf(&t->Object());
-          c["component"] = t->TypeName();
-          c["method"] = call.method ? call.method->name : "";
-        } else if (const SceneObject* o = call.targetObject.Get()) {
-          c["target"] = idOf(o);
-          c["method"] = call.objectMethod;
-        }
-        Json args = Json::array();
-        if (call.hasArg) {
-          std::visit(
-              [&](auto&& a) {
-                using A = std::decay_t<decltype(a)>;
-                if constexpr (std::is_same_v<A, Ref<SceneObject>>) {
-                  args.push_back(Json{{"ref", a ? idOf(a.Get()) : ""}});
-                } else if constexpr (std::is_same_v<A, Ref<Component>>) {
-                  args.push_back(a ? Json{{"ref", idOf(&a->Object())}, {"component", a->TypeName()}}
-                                   : Json(nullptr));
-                } else if constexpr (!std::is_same_v<A, std::monostate>) {
-                  args.push_back(a);
-                }
-              },
-              call.arg);
-        }
-        c["args"] = args;
-        list.push_back(c);
-      }
-      return list;
-    }
+    case ValueKind::Event:
+      return SaveWiredCalls(type, p, idOf);
     case ValueKind::Curve: {
       Json list = Json::array();
       for (auto& k : static_cast<const Curve*>(address)->keys) list.push_back(Json::array({k.time, k.value}));

@@ -175,6 +175,13 @@ bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>&
 
 bool ContentLibrary::LoadIndex(std::vector<ContentError>& errors) {
   const size_t before = errors.size();
+  ReadBuildList(errors);
+  ReadLayerTable(errors);
+  indexLoaded_ = errors.size() == before;
+  return indexLoaded_;
+}
+
+void ContentLibrary::ReadBuildList(std::vector<ContentError>& errors) {
   sceneNames_.clear();
   const std::string buildPath = dir_ + "/build.json";
   Json build;
@@ -194,7 +201,9 @@ bool ContentLibrary::LoadIndex(std::vector<ContentError>& errors) {
       if (sceneNames_.empty()) errors.push_back({buildPath, "/scenes", "expected at least one scene"});
     }
   }
+}
 
+void ContentLibrary::ReadLayerTable(std::vector<ContentError>& errors) {
   const std::string layersPath = dir_ + "/layers.json";
   Json layers;
   if (ReadJsonFile(layersPath, layers, errors)) {
@@ -234,8 +243,52 @@ bool ContentLibrary::LoadIndex(std::vector<ContentError>& errors) {
       if (!ignore.is_array()) errors.push_back({layersPath, "/ignore", "expected a list of layer pairs"});
     }
   }
-  indexLoaded_ = errors.size() == before;
-  return indexLoaded_;
+}
+
+std::unique_ptr<SceneBuild> ContentLibrary::BeginScene(int buildIndex) {
+  std::vector<ContentError> indexErrors;
+  if (!indexLoaded_ && !LoadIndex(indexErrors)) {
+    auto build = MakeBuild(*this, dir_ + "/build.json");
+    BuildErrors(*build) = std::move(indexErrors);
+    return build;
+  }
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(sceneNames_.size())) {
+    auto build = MakeBuild(*this, dir_ + "/build.json");
+    BuildErrors(*build).push_back(
+        {dir_ + "/build.json", "/scenes",
+         fmt::format("no scene with build index {} (there are {})", buildIndex, sceneNames_.size())});
+    return build;
+  }
+  return BeginFile(ScenePath(buildIndex));
+}
+
+std::unique_ptr<SceneBuild> ContentLibrary::BeginFile(const std::string& path) {
+  std::vector<ContentError> ignored;
+  if (!indexLoaded_) LoadIndex(ignored);
+  auto build = MakeBuild(*this, path);
+  auto& errors = BuildErrors(*build);
+  auto doc = std::make_unique<Json>();
+  if (!ReadJsonFile(path, *doc, errors)) return build;
+  const Json& root = *doc;
+  if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
+    errors.push_back({path, "", "expected an object with an \"objects\" list"});
+    return build;
+  }
+  for (auto it = root.begin(); it != root.end(); ++it)
+    if (it.key() != "objects") errors.push_back({path, PointerJoin("", it.key()), fmt::format("unknown key \"{}\"", it.key())});
+  PlanDocument(*build, std::move(doc), DocumentKind::Scene);
+  return build;
+}
+
+std::unique_ptr<SceneBuild> ContentLibrary::BeginTemplate(std::string_view name) {
+  std::vector<ContentError> ignored;
+  if (!indexLoaded_) LoadIndex(ignored);
+  const std::string path = TemplatePath(name);
+  auto build = MakeBuild(*this, path);
+  auto doc = std::make_unique<Json>();
+  if (!ReadJsonFile(path, *doc, BuildErrors(*build))) return build;
+  PlanDocument(*build, std::move(doc), DocumentKind::Template);
+  return build;
 }
 
 }  // namespace sky

@@ -45,6 +45,8 @@ class ContentLibrary {
 
  private:
   friend class SceneBuild;
+  void ReadBuildList(std::vector<ContentError>& errors);
+  void ReadLayerTable(std::vector<ContentError>& errors);
   std::string dir_;
   bool indexLoaded_ = false;
   std::vector<std::string> sceneNames_;

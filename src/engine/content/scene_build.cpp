@@ -258,13 +258,6 @@ class Planner {
   int anonymous_ = 0;
 };
 
-std::unique_ptr<SceneBuild> MakeBuild(ContentLibrary& lib, const std::string& file) {
-  auto impl = std::make_unique<SceneBuild::Impl>();
-  impl->lib = &lib;
-  impl->file = file;
-  return std::make_unique<SceneBuild>(std::move(impl));
-}
-
 bool ReadVec3(const Json& j, glm::vec3& out) {
   if (!j.is_array() || j.size() != 3) return false;
   for (size_t i = 0; i < 3; ++i) {
@@ -291,62 +284,29 @@ float SceneBuild::Progress() const {
 
 std::vector<std::unique_ptr<SceneObject>> SceneBuild::TakeRoots() { return std::move(impl_->roots); }
 
-std::unique_ptr<SceneBuild> ContentLibrary::BeginScene(int buildIndex) {
-  std::vector<ContentError> indexErrors;
-  if (!indexLoaded_ && !LoadIndex(indexErrors)) {
-    auto build = MakeBuild(*this, dir_ + "/build.json");
-    SceneBuildAccess::Errors(*build) = std::move(indexErrors);
-    return build;
-  }
-  if (buildIndex < 0 || buildIndex >= static_cast<int>(sceneNames_.size())) {
-    auto build = MakeBuild(*this, dir_ + "/build.json");
-    SceneBuildAccess::Errors(*build).push_back(
-        {dir_ + "/build.json", "/scenes",
-         fmt::format("no scene with build index {} (there are {})", buildIndex, sceneNames_.size())});
-    return build;
-  }
-  return BeginFile(ScenePath(buildIndex));
+std::unique_ptr<SceneBuild> MakeBuild(ContentLibrary& lib, const std::string& file) {
+  auto impl = std::make_unique<SceneBuild::Impl>();
+  impl->lib = &lib;
+  impl->file = file;
+  return std::make_unique<SceneBuild>(std::move(impl));
 }
 
-std::unique_ptr<SceneBuild> ContentLibrary::BeginFile(const std::string& path) {
-  std::vector<ContentError> ignored;
-  if (!indexLoaded_) LoadIndex(ignored);
-  auto build = MakeBuild(*this, path);
-  auto& errors = SceneBuildAccess::Errors(*build);
-  auto doc = std::make_unique<Json>();
-  if (!ReadJsonFile(path, *doc, errors)) return build;
-  const Json& root = *doc;
-  build->Inner().documents.push_back(std::move(doc));
-  if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
-    errors.push_back({path, "", "expected an object with an \"objects\" list"});
-    return build;
-  }
-  for (auto it = root.begin(); it != root.end(); ++it)
-    if (it.key() != "objects") errors.push_back({path, PointerJoin("", it.key()), fmt::format("unknown key \"{}\"", it.key())});
-  Planner planner(build->Inner(), errors);
-  const Json& objects = root["objects"];
-  for (size_t i = 0; i < objects.size(); ++i)
-    planner.PlanObject(objects[i], path, PointerJoin("/objects", i), -1, "", false);
-  build->Inner().built.resize(build->Inner().plan.size(), nullptr);
-  build->Inner().aliases = std::move(planner.aliases_);
-  return build;
-}
+std::vector<ContentError>& BuildErrors(SceneBuild& build) { return SceneBuildAccess::Errors(build); }
 
-std::unique_ptr<SceneBuild> ContentLibrary::BeginTemplate(std::string_view name) {
-  std::vector<ContentError> ignored;
-  if (!indexLoaded_) LoadIndex(ignored);
-  const std::string path = TemplatePath(name);
-  auto build = MakeBuild(*this, path);
-  auto& errors = SceneBuildAccess::Errors(*build);
-  auto doc = std::make_unique<Json>();
-  if (!ReadJsonFile(path, *doc, errors)) return build;
+void PlanDocument(SceneBuild& build, std::unique_ptr<Json> doc, DocumentKind kind) {
+  SceneBuild::Impl& b = build.Inner();
   const Json& root = *doc;
-  build->Inner().documents.push_back(std::move(doc));
-  Planner planner(build->Inner(), errors);
-  planner.PlanObject(root, path, "", -1, "", false);
-  build->Inner().built.resize(build->Inner().plan.size(), nullptr);
-  build->Inner().aliases = std::move(planner.aliases_);
-  return build;
+  b.documents.push_back(std::move(doc));
+  Planner planner(b, BuildErrors(build));
+  if (kind == DocumentKind::Scene) {
+    const Json& objects = root["objects"];
+    for (size_t i = 0; i < objects.size(); ++i)
+      planner.PlanObject(objects[i], b.file, PointerJoin("/objects", i), -1, "", false);
+  } else {
+    planner.PlanObject(root, b.file, "", -1, "", false);
+  }
+  b.built.resize(b.plan.size(), nullptr);
+  b.aliases = std::move(planner.aliases_);
 }
 
 // ---------------------------------------------------------------- building
@@ -372,6 +332,40 @@ void BuildTransform(const Json& t, SceneObject& o, LoadContext& ctx, const std::
       tr.SetLocalEulerAngles(v);
     } else {
       tr.SetLocalScale(v);
+    }
+  }
+}
+
+// The object's own keys: name (the id when it has none), tag, layer and
+// active flag.
+void BuildObjectKeys(const Json& node, SceneObject& o, LoadContext& ctx, const std::string& pointer,
+                     const ContentLibrary& lib) {
+  o.name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
+           : node.contains("id") && node["id"].is_string()   ? node["id"].get<std::string>()
+                                                             : "Object";
+  if (node.contains("name") && !node["name"].is_string())
+    ctx.Error(PointerJoin(pointer, "name"), fmt::format("expected a string, {}", Got(node["name"])));
+  if (node.contains("tag")) {
+    if (node["tag"].is_string()) {
+      o.tag = node["tag"].get<std::string>();
+    } else {
+      ctx.Error(PointerJoin(pointer, "tag"), fmt::format("expected a string, {}", Got(node["tag"])));
+    }
+  }
+  if (node.contains("layer")) {
+    const Json& l = node["layer"];
+    const int layer = l.is_string() ? lib.LayerIndex(l.get<std::string>()) : -1;
+    if (layer < 0) {
+      ctx.Error(PointerJoin(pointer, "layer"), fmt::format("expected a layer name from layers.json, {}", Got(l)));
+    } else {
+      o.layer = layer;
+    }
+  }
+  if (node.contains("active")) {
+    if (node["active"].is_boolean()) {
+      o.SetActive(node["active"].get<bool>());
+    } else {
+      ctx.Error(PointerJoin(pointer, "active"), fmt::format("expected a boolean, {}", Got(node["active"])));
     }
   }
 }
@@ -441,34 +435,7 @@ bool SceneBuild::Step(int maxObjects) {
     auto object = std::make_unique<SceneObject>();
     SceneObject& o = *object;
     WorldInternals::SetBuilding(o, true);
-    o.name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
-             : node.contains("id") && node["id"].is_string()   ? node["id"].get<std::string>()
-                                                               : "Object";
-    if (node.contains("name") && !node["name"].is_string())
-      ctx.Error(PointerJoin(p.pointer, "name"), fmt::format("expected a string, {}", Got(node["name"])));
-    if (node.contains("tag")) {
-      if (node["tag"].is_string()) {
-        o.tag = node["tag"].get<std::string>();
-      } else {
-        ctx.Error(PointerJoin(p.pointer, "tag"), fmt::format("expected a string, {}", Got(node["tag"])));
-      }
-    }
-    if (node.contains("layer")) {
-      const Json& l = node["layer"];
-      const int layer = l.is_string() ? b.lib->LayerIndex(l.get<std::string>()) : -1;
-      if (layer < 0) {
-        ctx.Error(PointerJoin(p.pointer, "layer"), fmt::format("expected a layer name from layers.json, {}", Got(l)));
-      } else {
-        o.layer = layer;
-      }
-    }
-    if (node.contains("active")) {
-      if (node["active"].is_boolean()) {
-        o.SetActive(node["active"].get<bool>());
-      } else {
-        ctx.Error(PointerJoin(p.pointer, "active"), fmt::format("expected a boolean, {}", Got(node["active"])));
-      }
-    }
+    BuildObjectKeys(node, o, ctx, p.pointer, *b.lib);
     if (node.contains("transform")) BuildTransform(node["transform"], o, ctx, PointerJoin(p.pointer, "transform"));
     if (node.contains("components"))
       BuildComponents(node["components"], o, ctx, PointerJoin(p.pointer, "components"));
@@ -580,19 +547,19 @@ bool AcceptsEventArg(ValueKind method, ValueKind event) {
   return passed && (method == event || (method == ValueKind::Float && event == ValueKind::Int));
 }
 
-}  // namespace
-
-void SceneBuild::Finish() {
-  Impl& b = *impl_;
-  if (b.finished) return;
-  b.finished = true;
+// Inside a template instance, the template's root is also known by the id
+// it has in its own file, unless that id is taken.
+void AddAliases(const SceneBuild::Impl& b, std::map<std::string, SceneObject*>& ids) {
   for (auto& [alias, index] : b.aliases)
-    if (!ids_.count(alias) && b.built[static_cast<size_t>(index)]) ids_[alias] = b.built[static_cast<size_t>(index)];
+    if (!ids.count(alias) && b.built[static_cast<size_t>(index)]) ids[alias] = b.built[static_cast<size_t>(index)];
+}
 
+void ResolveReferences(const SceneBuild::Impl& b, const std::map<std::string, SceneObject*>& ids,
+                       std::vector<ContentError>& errors) {
   for (const PendingRef& r : b.refs) {
-    SceneObject* o = LookupId(ids_, r.prefix, r.id);
+    SceneObject* o = LookupId(ids, r.prefix, r.id);
     if (!o) {
-      errors_.push_back({r.file, r.pointer, fmt::format("no object with id \"{}\"", r.id)});
+      errors.push_back({r.file, r.pointer, fmt::format("no object with id \"{}\"", r.id)});
       continue;
     }
     if (r.desc->kind == ValueKind::ObjectRef) {
@@ -601,103 +568,141 @@ void SceneBuild::Finish() {
     }
     Component* c = FindComponent(*o, r.component, r.desc);
     if (!c) {
-      errors_.push_back({r.file, r.pointer,
-                         r.component.empty()
-                             ? fmt::format("object \"{}\" has no component of the referenced kind", r.id)
-                             : fmt::format("object \"{}\" has no component \"{}\" of the referenced kind", r.id, r.component)});
+      errors.push_back({r.file, r.pointer,
+                        r.component.empty()
+                            ? fmt::format("object \"{}\" has no component of the referenced kind", r.id)
+                            : fmt::format("object \"{}\" has no component \"{}\" of the referenced kind", r.id, r.component)});
       continue;
     }
     r.ref->Assign(c);
   }
+}
 
-  for (const PendingCall& pc : b.calls) {
-    const Json& j = *pc.call;
-    WiredCall& call = (*pc.list)[pc.index];
-    auto error = [&](const std::string& key, std::string what) {
-      errors_.push_back({pc.file, key.empty() ? pc.pointer : PointerJoin(pc.pointer, key), std::move(what)});
-    };
-    if (!j.is_object() || !j.contains("target") || !j["target"].is_string() || !j.contains("method") ||
-        !j["method"].is_string()) {
-      error("", "expected a call {\"target\": ID, \"component\": TYPE, \"method\": NAME, \"args\": []}");
-      continue;
-    }
-    bool bad = false;
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (it.key() != "target" && it.key() != "component" && it.key() != "method" && it.key() != "args") {
-        error(it.key(), fmt::format("unknown call key \"{}\"", it.key()));
-        bad = true;
-      }
-    const std::string target = j["target"].get<std::string>();
-    const std::string method = j["method"].get<std::string>();
-    SceneObject* o = LookupId(ids_, pc.prefix, target);
-    if (!o) {
-      error("target", fmt::format("no object with id \"{}\"", target));
-      continue;
-    }
-    const Json empty = Json::array();
-    const Json& args = j.contains("args") ? j["args"] : empty;
-    if (!args.is_array() || args.size() > 1) {
-      error("args", "expected a list of at most one argument");
-      continue;
-    }
-    if (!j.contains("component")) {
-      if (method != "SetActive" || args.size() != 1 || !args[0].is_boolean()) {
-        error("method", "expected \"SetActive\" with one boolean argument for a call on an object");
-        continue;
-      }
-      call.targetObject = o;
-      call.objectMethod = method;
-      call.arg = args[0].get<bool>();
-      call.hasArg = true;
-      continue;
-    }
-    if (!j["component"].is_string()) {
-      error("component", "expected a component type name");
-      continue;
-    }
-    const std::string typeName = j["component"].get<std::string>();
-    const ComponentType* type = registry::Find(typeName);
-    Component* c = type ? FindComponent(*o, typeName, nullptr) : nullptr;
-    if (!c) {
-      error("component", fmt::format("object \"{}\" has no component \"{}\"", target, typeName));
-      continue;
-    }
-    const MethodDesc* m = type->FindMethod(method);
-    if (!m) {
-      error("method", fmt::format("{} has no method \"{}\" that scene data can call", typeName, method));
-      continue;
-    }
-    if (m->arity == 0 && !args.empty()) {
-      error("args", fmt::format("{}.{} takes no argument", typeName, method));
-      continue;
-    }
-    if (m->arity == 1 && args.empty() && pc.event->eventArity == 0) {
-      error("args", fmt::format("{}.{} needs an argument", typeName, method));
-      continue;
-    }
-    if (m->arity == 1 && args.empty() && !AcceptsEventArg(m->argKind, pc.event->eventArg)) {
-      error("method", fmt::format("{}.{} takes {}, but the event passes {}; give the call its own argument "
-                                  "in \"args\" or wire a method that takes {}",
-                                  typeName, method, ArgKindName(m->argKind), ArgKindName(pc.event->eventArg),
-                                  ArgKindName(pc.event->eventArg)));
-      continue;
-    }
-    if (m->arity == 1 && !args.empty()) {
-      std::string expected;
-      if (!ArgFromJson(args[0], *m, ids_, pc.prefix, call.arg, expected)) {
-        errors_.push_back({pc.file, PointerJoin(PointerJoin(pc.pointer, "args"), size_t{0}),
-                           fmt::format("expected {}, {}", expected, Got(args[0]))});
-        continue;
-      }
-      call.hasArg = true;
-    }
-    if (bad) continue;
-    call.target = c;
-    call.targetObject = o;
-    call.method = m;
+// One wired call being checked: its problems are reported at the call.
+struct CallSite {
+  const PendingCall& pc;
+  const std::map<std::string, SceneObject*>& ids;
+  std::vector<ContentError>& errors;
+
+  void Error(const std::string& key, std::string what) const {
+    errors.push_back({pc.file, key.empty() ? pc.pointer : PointerJoin(pc.pointer, key), std::move(what)});
   }
-  // Calls that failed to wire stay in the list without a target and do
-  // nothing; the errors above already name them.
+};
+
+// False when the call is not an object with a target and a method. An
+// unknown key is reported and sets `bad`, but the rest is still checked.
+bool CheckCallShape(const CallSite& site, const Json& j, bool& bad) {
+  if (!j.is_object() || !j.contains("target") || !j["target"].is_string() || !j.contains("method") ||
+      !j["method"].is_string()) {
+    site.Error("", "expected a call {\"target\": ID, \"component\": TYPE, \"method\": NAME, \"args\": []}");
+    return false;
+  }
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (it.key() != "target" && it.key() != "component" && it.key() != "method" && it.key() != "args") {
+      site.Error(it.key(), fmt::format("unknown call key \"{}\"", it.key()));
+      bad = true;
+    }
+  return true;
+}
+
+// A call without a component is SetActive on the object itself.
+void WireObjectCall(const CallSite& site, SceneObject& o, const std::string& method, const Json& args,
+                    WiredCall& call) {
+  if (method != "SetActive" || args.size() != 1 || !args[0].is_boolean()) {
+    site.Error("method", "expected \"SetActive\" with one boolean argument for a call on an object");
+    return;
+  }
+  call.targetObject = &o;
+  call.objectMethod = method;
+  call.arg = args[0].get<bool>();
+  call.hasArg = true;
+}
+
+// Whether the method takes what the call gives it: its own argument in
+// "args", or the event's argument when "args" is empty.
+bool CheckCallArgs(const CallSite& site, const std::string& typeName, const std::string& method,
+                   const MethodDesc& m, const Json& args, WiredCall& call) {
+  if (m.arity == 0 && !args.empty()) {
+    site.Error("args", fmt::format("{}.{} takes no argument", typeName, method));
+    return false;
+  }
+  const TypeDesc& event = *site.pc.event;
+  if (m.arity == 1 && args.empty() && event.eventArity == 0) {
+    site.Error("args", fmt::format("{}.{} needs an argument", typeName, method));
+    return false;
+  }
+  if (m.arity == 1 && args.empty() && !AcceptsEventArg(m.argKind, event.eventArg)) {
+    site.Error("method", fmt::format("{}.{} takes {}, but the event passes {}; give the call its own argument "
+                                     "in \"args\" or wire a method that takes {}",
+                                     typeName, method, ArgKindName(m.argKind), ArgKindName(event.eventArg),
+                                     ArgKindName(event.eventArg)));
+    return false;
+  }
+  if (m.arity == 1 && !args.empty()) {
+    std::string expected;
+    if (!ArgFromJson(args[0], m, site.ids, site.pc.prefix, call.arg, expected)) {
+      site.errors.push_back({site.pc.file, PointerJoin(PointerJoin(site.pc.pointer, "args"), size_t{0}),
+                             fmt::format("expected {}, {}", expected, Got(args[0]))});
+      return false;
+    }
+    call.hasArg = true;
+  }
+  return true;
+}
+
+// Points a wired call at its target: an object and one of its components'
+// methods that scene data may call. A call that fails stays in the list
+// without a target and does nothing; the errors name it.
+void WireCall(const CallSite& site) {
+  const Json& j = *site.pc.call;
+  WiredCall& call = (*site.pc.list)[site.pc.index];
+  bool bad = false;
+  if (!CheckCallShape(site, j, bad)) return;
+  const std::string target = j["target"].get<std::string>();
+  const std::string method = j["method"].get<std::string>();
+  SceneObject* o = LookupId(site.ids, site.pc.prefix, target);
+  if (!o) {
+    site.Error("target", fmt::format("no object with id \"{}\"", target));
+    return;
+  }
+  const Json empty = Json::array();
+  const Json& args = j.contains("args") ? j["args"] : empty;
+  if (!args.is_array() || args.size() > 1) {
+    site.Error("args", "expected a list of at most one argument");
+    return;
+  }
+  if (!j.contains("component")) return WireObjectCall(site, *o, method, args, call);
+  if (!j["component"].is_string()) {
+    site.Error("component", "expected a component type name");
+    return;
+  }
+  const std::string typeName = j["component"].get<std::string>();
+  const ComponentType* type = registry::Find(typeName);
+  Component* c = type ? FindComponent(*o, typeName, nullptr) : nullptr;
+  if (!c) {
+    site.Error("component", fmt::format("object \"{}\" has no component \"{}\"", target, typeName));
+    return;
+  }
+  const MethodDesc* m = type->FindMethod(method);
+  if (!m) {
+    site.Error("method", fmt::format("{} has no method \"{}\" that scene data can call", typeName, method));
+    return;
+  }
+  if (!CheckCallArgs(site, typeName, method, *m, args, call) || bad) return;
+  call.target = c;
+  call.targetObject = o;
+  call.method = m;
+}
+
+}  // namespace
+
+void SceneBuild::Finish() {
+  Impl& b = *impl_;
+  if (b.finished) return;
+  b.finished = true;
+  AddAliases(b, ids_);
+  ResolveReferences(b, ids_, errors_);
+  for (const PendingCall& pc : b.calls) WireCall(CallSite{pc, ids_, errors_});
 }
 
 }  // namespace sky

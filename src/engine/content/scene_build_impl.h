@@ -111,4 +111,14 @@ struct SceneBuild::Impl {
   std::string file;  // the scene or template file itself
 };
 
+// A build of `file` with nothing planned yet.
+std::unique_ptr<SceneBuild> MakeBuild(ContentLibrary& lib, const std::string& file);
+std::vector<ContentError>& BuildErrors(SceneBuild& build);
+
+enum class DocumentKind { Scene, Template };
+// Plans the objects of a parsed document, which the build keeps: the
+// entries of a scene's "objects" list (already checked to be a list), or a
+// template's root object.
+void PlanDocument(SceneBuild& build, std::unique_ptr<Json> doc, DocumentKind kind);
+
 }  // namespace sky
