@@ -11,8 +11,7 @@
 namespace sky {
 
 const Player::Multiplier* Player::ActiveMultiplier() const {
-  if (curActiveMultiplier < 0 || curActiveMultiplier >= static_cast<int>(multipliers.size())) return nullptr;
-  return &multipliers[static_cast<size_t>(curActiveMultiplier)];
+  return bounce::StreakEntryAt(multipliers, curActiveMultiplier);
 }
 
 void Player::SetLabel(const std::string& text) {

@@ -15,7 +15,6 @@ namespace {
 struct State {
   std::string path;
   bool warned = false;
-  std::vector<Recorder*> recorders;
 };
 
 State& S() {
@@ -81,7 +80,7 @@ Report LevelReport(const char* event, int level, int attempt) {
 }  // namespace
 
 void Send(Report report) {
-  for (Recorder* r : S().recorders) r->reports_.push_back(report);
+  Recorder::Deliver(report);
   const std::string line = Line(report);
   log::Debug("analytics {}", line);
   Append(line);
@@ -98,7 +97,5 @@ void OpenFile(const std::string& path) {
   S().warned = false;
 }
 
-Recorder::Recorder() { S().recorders.push_back(this); }
-Recorder::~Recorder() { std::erase(S().recorders, this); }
 
 }  // namespace sky::analytics

@@ -39,7 +39,6 @@ struct State {
   LogLevel level = LogLevel::Info;
   bool quiet = false;
   std::FILE* file = nullptr;
-  std::vector<Recorder*> recorders;
 };
 
 State& GetState() {
@@ -72,7 +71,7 @@ bool OpenFile(const std::string& path) {
 
 void Write(LogLevel level, std::string_view text) {
   State& s = GetState();
-  for (Recorder* r : s.recorders) r->lines_.push_back({level, std::string(text)});
+  Recorder::Deliver({level, std::string(text)});
   if (level < s.level || level == LogLevel::Off) return;
   if (!s.quiet) {
     std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
@@ -83,25 +82,21 @@ void Write(LogLevel level, std::string_view text) {
   }
 }
 
-Recorder::Recorder() { GetState().recorders.push_back(this); }
-
-Recorder::~Recorder() { std::erase(GetState().recorders, this); }
-
 bool Recorder::Contains(std::string_view text) const {
-  for (auto& l : lines_)
+  for (auto& l : Lines())
     if (l.text.find(text) != std::string::npos) return true;
   return false;
 }
 
 bool Recorder::Contains(LogLevel level, std::string_view text) const {
-  for (auto& l : lines_)
+  for (auto& l : Lines())
     if (l.level == level && l.text.find(text) != std::string::npos) return true;
   return false;
 }
 
 int Recorder::Count(LogLevel level) const {
   int n = 0;
-  for (auto& l : lines_) n += l.level == level;
+  for (auto& l : Lines()) n += l.level == level;
   return n;
 }
 

@@ -9,7 +9,6 @@ namespace {
 
 struct State {
   std::function<void(int64_t)> motor;
-  std::vector<Recorder*> recorders;
 };
 
 State& S() {
@@ -21,7 +20,7 @@ State& S() {
 
 void Vibrate(int64_t milliseconds) {
   State& s = S();
-  for (Recorder* r : s.recorders) r->requests_.push_back(milliseconds);
+  Recorder::Deliver(milliseconds);
   if (s.motor) {
     s.motor(milliseconds);
   } else {
@@ -30,8 +29,5 @@ void Vibrate(int64_t milliseconds) {
 }
 
 void SetMotor(std::function<void(int64_t)> motor) { S().motor = std::move(motor); }
-
-Recorder::Recorder() { S().recorders.push_back(this); }
-Recorder::~Recorder() { std::erase(S().recorders, this); }
 
 }  // namespace sky::vibration

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/recorder.h"
+
 namespace sky::analytics {
 
 // Level-progress service.
@@ -29,17 +31,9 @@ struct Report {
 };
 
 // Captures every report while it lives (for tests).
-class Recorder {
+class Recorder : public RecorderOf<Recorder, Report> {
  public:
-  Recorder();
-  ~Recorder();
-  Recorder(const Recorder&) = delete;
-  Recorder& operator=(const Recorder&) = delete;
-  const std::vector<Report>& Reports() const { return reports_; }
-
- private:
-  friend void Send(Report report);
-  std::vector<Report> reports_;
+  const std::vector<Report>& Reports() const { return Items(); }
 };
 
 void Send(Report report);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/recorder.h"
+
 namespace sky {
 
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3, Off = 4 };
@@ -56,22 +58,12 @@ void Error(fmt::format_string<A...> f, A&&... a) {
 
 // Captures every line written while it lives (whatever the level filter),
 // for tests and for tools that read the log.
-class Recorder {
+class Recorder : public RecorderOf<Recorder, LogLine> {
  public:
-  Recorder();
-  ~Recorder();
-  Recorder(const Recorder&) = delete;
-  Recorder& operator=(const Recorder&) = delete;
-
-  const std::vector<LogLine>& Lines() const { return lines_; }
+  const std::vector<LogLine>& Lines() const { return Items(); }
   bool Contains(std::string_view text) const;
   bool Contains(LogLevel level, std::string_view text) const;
   int Count(LogLevel level) const;
-  void Clear() { lines_.clear(); }
-
- private:
-  friend void Write(LogLevel, std::string_view);
-  std::vector<LogLine> lines_;
 };
 
 }  // namespace log

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/recorder.h"
+
 namespace sky::vibration {
 
 void Vibrate(int64_t milliseconds);
@@ -14,17 +16,9 @@ void Vibrate(int64_t milliseconds);
 void SetMotor(std::function<void(int64_t)> motor);
 
 // Captures every request that reached the service while it lives.
-class Recorder {
+class Recorder : public RecorderOf<Recorder, int64_t> {
  public:
-  Recorder();
-  ~Recorder();
-  Recorder(const Recorder&) = delete;
-  Recorder& operator=(const Recorder&) = delete;
-  const std::vector<int64_t>& Requests() const { return requests_; }
-
- private:
-  friend void Vibrate(int64_t);
-  std::vector<int64_t> requests_;
+  const std::vector<int64_t>& Requests() const { return Items(); }
 };
 
 }  // namespace sky::vibration
