@@ -108,8 +108,13 @@ class UIRect : public Component {
   UICanvas* Canvas() const;
 
   // Writes the local position the layout gives, if it changed since the
-  // last time. The UI system runs it every frame, top-down.
+  // last time.
   void ApplyLayout();
+  // The same with the parent's box already known, for the UI system's
+  // top-down pass (which hands each box down instead of every rectangle
+  // climbing to its canvas): places the rectangle when it is enabled and
+  // returns its own box for its children.
+  UIBox LayOutWithin(const UIBox& parentBox);
 
   void OnEnabled() override;
 
@@ -117,6 +122,8 @@ class UIRect : public Component {
 
  private:
   UIBox ParentBox() const;
+  UIBox BoxWithin(const UIBox& parentBox) const;
+  void Place(const UIBox& parentBox);
   glm::vec2 laidOut_{0.0f};
   bool hasLaidOut_ = false;
 };

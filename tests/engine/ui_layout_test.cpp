@@ -144,6 +144,35 @@ TEST_F(UILayoutTest, LayoutMovesTheTransformOnlyWhenItsResultChanges) {
   EXPECT_EQ(rect->GetTransform().LocalPosition(), glm::vec3(120, 60, 5));
 }
 
+// The frame's pass reaches every tree once, whichever of its canvases are
+// enabled; fields set directly (not through the setters) are picked up.
+TEST_F(UILayoutTest, TheFramePassReachesRectsUnderAnyMixOfCanvases) {
+  device::SetScreenSize(1080, 1920);
+  // Two canvases on one object, the first of them disabled.
+  UICanvas* pair = MakeCanvas(0.0f);
+  pair->SetEnabled(false);
+  pair->Object().Add<UICanvas>()->referenceSize = {1080.0f, 1920.0f};
+  UIRect* underPair = MakeRect(&pair->Object(), {0, 0}, {0, 0}, {0, 0}, {0, 0}, {10, 10});
+  // A canvas under a disabled one.
+  UICanvas* outer = MakeCanvas(0.0f);
+  outer->SetEnabled(false);
+  auto* inner = world_.CreateObject("Inner", &outer->Object())->Add<UICanvas>();
+  inner->referenceSize = {1080.0f, 1920.0f};
+  UIRect* underInner = MakeRect(&inner->Object(), {0, 0}, {0, 0}, {0, 0}, {0, 0}, {10, 10});
+  // A disabled stretched rect still shapes the rect inside it.
+  UICanvas* plain = MakeCanvas(0.0f);
+  UIRect* frame = MakeRect(&plain->Object(), {0, 0}, {1, 1}, {0, 0}, {0, 0}, {-80, -120});
+  frame->SetEnabled(false);
+  UIRect* insideFrame = MakeRect(&frame->Object(), {1, 1}, {1, 1}, {1, 1}, {0, 0}, {10, 10});
+  world_.Frames(1);
+  EXPECT_EQ(insideFrame->GetTransform().LocalPosition(), glm::vec3(1000, 1800, 0));
+  for (UIRect* r : {underPair, underInner, insideFrame}) r->offset += glm::vec2(7, 9);
+  world_.Frames(1);
+  EXPECT_EQ(underPair->GetTransform().LocalPosition(), glm::vec3(7, 9, 0));
+  EXPECT_EQ(underInner->GetTransform().LocalPosition(), glm::vec3(7, 9, 0));
+  EXPECT_EQ(insideFrame->GetTransform().LocalPosition(), glm::vec3(1007, 1809, 0));
+}
+
 TEST_F(UILayoutTest, FillAmountIsClampedToZeroToOne) {
   auto* image = world_.CreateObject("Bar")->Add<UIImage>();
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -65,21 +65,34 @@ UIBox UIRect::ParentBox() const {
 }
 
 glm::vec2 UIRect::Size() const {
-  if (const UICanvas* canvas = Object().Get<UICanvas>()) return canvas->Size();
-  const UIBox parent = ParentBox();
-  const glm::vec2 span = (maxAnchor - minAnchor) * glm::vec2(parent.width, parent.height);
-  return span + size;
+  const UIBox box = LocalBox();
+  return {box.width, box.height};
 }
 
 UIBox UIRect::LocalBox() const {
-  const glm::vec2 s = Size();
-  if (Object().Get<UICanvas>()) return {0.0f, 0.0f, s.x, s.y};
+  if (const UICanvas* canvas = Object().Get<UICanvas>()) {
+    const glm::vec2 s = canvas->Size();
+    return {0.0f, 0.0f, s.x, s.y};
+  }
+  return BoxWithin(ParentBox());
+}
+
+UIBox UIRect::BoxWithin(const UIBox& parent) const {
+  const glm::vec2 s = (maxAnchor - minAnchor) * glm::vec2(parent.width, parent.height) + size;
   return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
 }
 
 void UIRect::ApplyLayout() {
   if (Object().Get<UICanvas>()) return;  // the canvas is placed by the screen
-  const UIBox parent = ParentBox();
+  Place(ParentBox());
+}
+
+UIBox UIRect::LayOutWithin(const UIBox& parentBox) {
+  if (Enabled()) Place(parentBox);
+  return BoxWithin(parentBox);
+}
+
+void UIRect::Place(const UIBox& parent) {
   const glm::vec2 origin(parent.x, parent.y);
   const glm::vec2 extent(parent.width, parent.height);
   const glm::vec2 low = origin + minAnchor * extent;

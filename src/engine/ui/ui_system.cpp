@@ -45,11 +45,24 @@ bool IsOnScreen(const UIBox& box) {
 
 namespace ui_walk {
 
-void LayOut(SceneObject& root) {
-  ForEachActive(root, [](SceneObject& o) {
-    if (UIRect* rect = o.Get<UIRect>(); rect && rect->Enabled()) rect->ApplyLayout();
-  });
+namespace {
+// The box `o` gives its children: a canvas's whole area, a rectangle's own
+// box (a disabled one is not moved, but still shapes its children), or a
+// point for a plain transform.
+void LayOutTree(SceneObject& o, const UIBox& parentBox) {
+  if (!o.ActiveInHierarchy()) return;
+  UIBox box{};
+  if (const UICanvas* canvas = o.Get<UICanvas>()) {
+    const glm::vec2 s = canvas->Size();
+    box = {0.0f, 0.0f, s.x, s.y};
+  } else if (UIRect* rect = o.Get<UIRect>()) {
+    box = rect->LayOutWithin(parentBox);
+  }
+  for (size_t i = 0; i < o.ChildCount(); ++i) LayOutTree(*o.Child(i), box);
 }
+}  // namespace
+
+void LayOut(SceneObject& root) { LayOutTree(root, {}); }
 
 SceneObject* TopmostCatcher(SceneObject& o, glm::vec2 pixel) {
   if (!o.ActiveInHierarchy() || IsHiding(o)) return nullptr;
@@ -86,8 +99,29 @@ const std::vector<UICanvas*>& UISystem::CanvasesTopFirst() {
   return sorted_;
 }
 
+// Lays each canvas tree out once: a canvas below another enabled canvas is
+// reached through that one's tree, and of several canvases on one object
+// only the first enabled one walks it, so the cost stays linear in the
+// objects however many canvases there are.
 void UISystem::LayOutAll() {
-  for (UICanvas* canvas : CanvasesTopFirst()) ui_walk::LayOut(canvas->Object());
+  for (UICanvas* canvas : canvases_) {
+    if (!canvas->IsActiveAndEnabled() || !LeadsItsTree(*canvas)) continue;
+    ui_walk::LayOut(canvas->Object());
+  }
+}
+
+bool UISystem::LeadsItsTree(const UICanvas& canvas) {
+  const SceneObject& o = canvas.Object();
+  for (const auto& c : o.Components()) {
+    if (c.get() == &canvas) break;
+    if (const auto* other = detail::AsKind<UICanvas>(c.get()); other && other->IsActiveAndEnabled())
+      return false;
+  }
+  for (const SceneObject* p = o.Parent(); p; p = p->Parent())
+    for (const auto& c : p->Components())
+      if (const auto* other = detail::AsKind<UICanvas>(c.get()); other && other->IsActiveAndEnabled())
+        return false;
+  return true;
 }
 
 UIButton* UISystem::ButtonAtPixel(glm::vec2 pixel) {

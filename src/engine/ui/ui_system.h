@@ -35,6 +35,7 @@ class UISystem : public WorldSystem {
 
  private:
   void LayOutAll();
+  static bool LeadsItsTree(const UICanvas& canvas);
 
   // In the order they were enabled.
   std::vector<UICanvas*> canvases_;
@@ -43,7 +44,9 @@ class UISystem : public WorldSystem {
 
 // Depth-first visits of one canvas tree, skipping inactive objects.
 namespace ui_walk {
-// Runs ApplyLayout on every active UIRect, parents before children.
+// Lays out every active UIRect under a canvas object, parents before
+// children, each within the box its parent handed down: one visit per
+// object, however deep the tree.
 void LayOut(SceneObject& root);
 // The topmost object (children above parents, later siblings above
 // earlier ones) that catches a press at this pixel, or nullptr. Elements
