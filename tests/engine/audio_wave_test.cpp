@@ -186,6 +186,26 @@ TEST_F(AudioWave, APlayedDefinitionFillsTheFileWithItsSound) {
   EXPECT_GT(Peak(played), 8000);
 }
 
+// The music loop is rendered off the main thread when the device opens;
+// played at once, its voice keeps time from the play and sounds as soon as
+// its samples are there.
+TEST_F(AudioWave, TheMusicPlayedAtOnceSoundsWhenItsSamplesAreReady) {
+  if (!InChild()) return RunInChild(true);
+  ToneContent tone;
+  Speaker* music = nullptr;
+  const PcmClip played = Record(
+      tone.content.dir,
+      [&music](World& w) {
+        music = w.CreateObject("Music")->Add<Speaker>();
+        music->clip = "music";
+        music->loop = true;
+        music->Play();
+        EXPECT_TRUE(music->IsPlaying());
+      },
+      1.5);
+  EXPECT_GT(Peak(played), 2000);
+}
+
 TEST_F(AudioWave, PitchTwoDoublesTheFrequencyOfPitchOne) {
   if (!InChild()) return RunInChild(true);
   ToneContent tone;

@@ -127,4 +127,8 @@ void AlOutput::Stop(uint32_t source) {
   if (device_ && source) alSourceStop(source);
 }
 
+void AlOutput::SetOffset(uint32_t source, float seconds) {
+  if (device_ && source) alSourcef(source, AL_SEC_OFFSET, seconds);
+}
+
 }  // namespace sky

@@ -40,6 +40,8 @@ class AlOutput {
   void Play(uint32_t source);
   void Pause(uint32_t source);
   void Stop(uint32_t source);
+  // Where the next play starts, in seconds into the buffer.
+  void SetOffset(uint32_t source, float seconds);
 
  private:
   void* device_ = nullptr;   // ALCdevice

@@ -26,7 +26,11 @@ float SafePitch(float p) { return std::isnan(p) ? 1.0f : std::clamp(p, kMinPitch
 
 AudioSystem::AudioSystem() : clips_(World::Current().Options().contentDir) {
   buffers_.assign(static_cast<size_t>(clips_.Count()), 0);
-  if (!output_.Open()) log::Warning("No sound device: the game runs silent");
+  if (!output_.Open()) {
+    log::Warning("No sound device: the game runs silent");
+  } else {
+    clips_.RenderInBackground();
+  }
   voices_.reserve(32);
   playing_.reserve(32);
 }
@@ -91,15 +95,33 @@ const AudioSystem::Voice* AudioSystem::VoiceOf(const Speaker& s) const {
   return const_cast<AudioSystem*>(this)->VoiceOf(s);
 }
 
-void AudioSystem::Bind(Voice& v, int clip) {
-  if (v.clip == clip) return;
+uint32_t AudioSystem::BufferFor(int clip) {
   auto& buffer = buffers_[static_cast<size_t>(clip)];
   if (!buffer && output_.IsOpen())
-    buffer = output_.CreateBuffer(clips_.Samples(clip), clips_.At(clip).name);
+    if (const PcmClip* pcm = clips_.ReadySamples(clip))
+      buffer = output_.CreateBuffer(*pcm, clips_.At(clip).name);
+  return buffer;
+}
+
+void AudioSystem::Bind(Voice& v, int clip) {
+  if (v.clip == clip) return;
+  const uint32_t buffer = BufferFor(clip);
   output_.Stop(v.source);
   output_.SetBuffer(v.source, buffer);
   v.clip = clip;
   v.length = clips_.At(clip).seconds;
+  // Its clock runs meanwhile, so the game hears the same lengths either way.
+  v.awaitingSamples = !buffer && v.source && clips_.ReadySamples(clip) == nullptr;
+}
+
+void AudioSystem::CatchUp(Voice& v) {
+  const uint32_t buffer = BufferFor(v.clip);
+  if (!buffer) return;
+  v.awaitingSamples = false;
+  output_.Stop(v.source);
+  output_.SetBuffer(v.source, buffer);
+  output_.SetOffset(v.source, static_cast<float>(v.position));
+  if (Running(v)) output_.Play(v.source);
 }
 
 void AudioSystem::Play(Speaker& s) {
@@ -184,6 +206,7 @@ void AudioSystem::LateFrame() {
   for (size_t i = playing_.size(); i-- > 0;) {
     Voice& v = voices_[static_cast<size_t>(playing_[i])];
     Sync(v);
+    if (v.awaitingSamples) CatchUp(v);
     if (!Running(v)) continue;
     // A sound started during this frame has not played any of it yet.
     if (v.startedThisFrame) {

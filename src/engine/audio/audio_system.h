@@ -67,6 +67,7 @@ class AudioSystem : public WorldSystem {
     bool playing = false;
     bool paused = false;
     bool startedThisFrame = false;
+    bool awaitingSamples = false;  // bound to a clip still being rendered
     int playingSlot = -1;    // index in playing_
     float sentGain = -1.0f;  // what the source was last told
     float sentPitch = -1.0f;
@@ -76,6 +77,11 @@ class AudioSystem : public WorldSystem {
   Voice* VoiceOf(const Speaker& speaker);
   const Voice* VoiceOf(const Speaker& speaker) const;
   void Bind(Voice& v, int clip);
+  // Gives the clip's buffer to a voice that was waiting for its samples,
+  // from where its clock has got to.
+  void CatchUp(Voice& v);
+  // The clip's buffer, made from its samples if they are ready; 0 if not.
+  uint32_t BufferFor(int clip);
   void Finish(Voice& v);
   void Sync(Voice& v);
   float GroupGain(SoundGroup group) const;

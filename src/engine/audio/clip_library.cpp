@@ -2,8 +2,13 @@
 #include "engine/audio/clip_library.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <numeric>
+#include <thread>
 
 #include "engine/audio/synth_clips.h"
 #include "engine/audio/wav_file.h"
@@ -25,15 +30,92 @@ std::vector<fs::path> WavFiles(const std::string& contentDir) {
   return files;
 }
 
-// Rendering costs a few milliseconds a clip, so each is made once per run
-// and only when some world first plays it.
-const PcmClip& Synthesised(int recipe) {
-  static std::vector<std::unique_ptr<PcmClip>> cache(synth::Recipes().size());
-  auto& slot = cache[static_cast<size_t>(recipe)];
-  if (!slot)
-    slot = std::make_unique<PcmClip>(synth::Render(synth::Recipes()[static_cast<size_t>(recipe)]));
-  return *slot;
-}
+// The run-wide store of rendered clips. Rendering costs milliseconds a
+// clip and a good part of a second for the music loop, so each is made
+// once per run, off the main thread when a device will play them: the
+// worker renders the short clips first and the music last, and a voice
+// whose clip is not ready yet starts when it is.
+class SynthCache {
+ public:
+  static SynthCache& Get() {
+    static SynthCache cache;
+    return cache;
+  }
+  ~SynthCache() {
+    stop_ = true;
+    if (worker_.joinable()) worker_.join();
+  }
+
+  // The samples, rendered here unless the worker is already on them.
+  const PcmClip& Wait(int recipe) {
+    std::unique_lock lock(mutex_);
+    if (state_[Index(recipe)] == kNone) {
+      state_[Index(recipe)] = kRendering;
+      lock.unlock();
+      Store(recipe, Render(recipe));
+      return *clips_[Index(recipe)];
+    }
+    ready_.wait(lock, [&] { return state_[Index(recipe)] == kReady; });
+    return *clips_[Index(recipe)];
+  }
+
+  const PcmClip* TryGet(int recipe) const {
+    return state_[Index(recipe)].load(std::memory_order_acquire) == kReady
+               ? clips_[Index(recipe)].get()
+               : nullptr;
+  }
+
+  void RenderAllInBackground() {
+    std::lock_guard lock(mutex_);
+    if (worker_.joinable()) return;
+    worker_ = std::thread([this] { RenderAll(); });
+  }
+
+ private:
+  enum : int { kNone, kRendering, kReady };
+
+  SynthCache()
+      : clips_(synth::Recipes().size()),
+        state_(new std::atomic<int>[synth::Recipes().size()]) {
+    for (size_t i = 0; i < clips_.size(); ++i) state_[i] = kNone;
+  }
+  static size_t Index(int recipe) { return static_cast<size_t>(recipe); }
+  static std::unique_ptr<PcmClip> Render(int recipe) {
+    return std::make_unique<PcmClip>(synth::Render(synth::Recipes()[Index(recipe)]));
+  }
+  void Store(int recipe, std::unique_ptr<PcmClip> pcm) {
+    {
+      std::lock_guard lock(mutex_);
+      clips_[Index(recipe)] = std::move(pcm);
+      state_[Index(recipe)].store(kReady, std::memory_order_release);
+    }
+    ready_.notify_all();
+  }
+  void RenderAll() {
+    const auto& recipes = synth::Recipes();
+    std::vector<int> order(recipes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return recipes[Index(a)].seconds < recipes[Index(b)].seconds;
+    });
+    for (int recipe : order) {
+      if (stop_) return;
+      {
+        std::lock_guard lock(mutex_);
+        if (state_[Index(recipe)] != kNone) continue;
+        state_[Index(recipe)] = kRendering;
+      }
+      Store(recipe, Render(recipe));
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::unique_ptr<PcmClip>> clips_;
+  std::unique_ptr<std::atomic<int>[]> state_;
+  std::atomic<bool> stop_{false};
+  std::thread worker_;
+};
 
 float RecipeSeconds(const synth::Recipe& r) {
   const long frames = std::max(1l, std::lround(r.seconds * synth::kRate));
@@ -89,8 +171,15 @@ int ClipLibrary::Find(std::string_view name) const {
 
 const PcmClip& ClipLibrary::Samples(int index) const {
   const Clip& c = At(index);
-  return c.file ? *c.file : Synthesised(c.recipe);
+  return c.file ? *c.file : SynthCache::Get().Wait(c.recipe);
 }
+
+const PcmClip* ClipLibrary::ReadySamples(int index) const {
+  const Clip& c = At(index);
+  return c.file ? c.file.get() : SynthCache::Get().TryGet(c.recipe);
+}
+
+void ClipLibrary::RenderInBackground() const { SynthCache::Get().RenderAllInBackground(); }
 
 std::vector<std::string> ClipLibrary::Names(const std::string& contentDir) {
   std::vector<std::string> names;

@@ -32,6 +32,11 @@ class ClipLibrary {
   // The samples; a synthesised clip is rendered the first time any world
   // asks for it and kept for the rest of the run.
   const PcmClip& Samples(int index) const;
+  // The samples if they are ready now, else nullptr: never waits.
+  const PcmClip* ReadySamples(int index) const;
+  // Starts rendering every synthesised clip on a worker thread (once per
+  // run), so that a device's first plays find them made.
+  void RenderInBackground() const;
 
   // Names without reading any file: the synthesised ones and the stems of
   // the WAV files in `contentDir`/sounds, sorted.
