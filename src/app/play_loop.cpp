@@ -20,6 +20,7 @@
 #include "platform/analytics.h"
 #include "platform/audio.h"
 #include "platform/device.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/store.h"
 #include "platform/window.h"
@@ -68,11 +69,13 @@ bool LoadScripts(const RunOptions& o, Input& input) {
 }
 
 bool WriteRecord(const std::string& path, const Input& input) {
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) return false;
+  std::ostringstream out;
   for (const ScriptedPress& p : input.History())
     out << p.frame << ' ' << p.position.x << ' ' << p.position.y << '\n';
-  return static_cast<bool>(out);
+  std::string error;
+  if (files::WriteWhole(path, out.str(), error)) return true;
+  log::Error("Cannot write the record file {}", error);
+  return false;
 }
 
 bool PrepareSaveDir(const std::string& dir) {
@@ -258,10 +261,7 @@ int RunGame(const RunOptions& o) {
     RunHeadless(o, world, bot ? &*bot : nullptr);
   }
 
-  if (!o.recordFile.empty() && !WriteRecord(o.recordFile, world.GetInput())) {
-    log::Error("Cannot write the record file {}", o.recordFile);
-    return 1;
-  }
+  if (!o.recordFile.empty() && !WriteRecord(o.recordFile, world.GetInput())) return 1;
   // The level manager has logged what was wrong; the run cannot go on
   // without the scene, and waiting on it would never end.
   if (world.FailedLoads() > 0) {

@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/files.h"
 #include "platform/log.h"
 
 namespace sky::analytics {
 namespace {
 
 struct State {
-  std::string path;
+  files::LineFile file;
   bool warned = false;
 };
 
@@ -62,13 +63,13 @@ std::string Line(const Report& r) {
 
 void Append(const std::string& line) {
   State& s = S();
-  if (s.path.empty()) return;
-  std::FILE* f = std::fopen(s.path.c_str(), "a");
-  const bool ok = f && std::fprintf(f, "%s\n", line.c_str()) >= 0;
-  if (f) std::fclose(f);
-  if (!ok && !s.warned) {
+  std::string error;
+  if (s.file.Append(line, error)) {
+    s.warned = false;
+  } else if (!s.warned) {
+    // Said once until a report gets through again.
     s.warned = true;
-    log::Warning("Cannot write analytics to {}; reports go to the log only", s.path);
+    log::Warning("Cannot write analytics to {}; reports go to the log only", error);
   }
 }
 
@@ -92,9 +93,14 @@ void LevelComplete(int level, int attempt) { Send(LevelReport("LevelComplete", l
 void LevelFail(int level, int attempt) { Send(LevelReport("LevelFail", level, attempt)); }
 void DesignEvent(std::string_view name) { Send({"design", std::string(name), 0, 0, false}); }
 
-void OpenFile(const std::string& path) {
-  S().path = path;
-  S().warned = false;
+void OpenFile(const std::string& path, std::uintmax_t rotateBytes) {
+  State& s = S();
+  s.warned = false;
+  std::string error;
+  if (!s.file.Open(path, rotateBytes)) {
+    s.warned = true;
+    log::Warning("Cannot write analytics to {}; reports go to the log only", path);
+  }
 }
 
 

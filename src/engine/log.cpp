@@ -1,9 +1,13 @@
 // The development log: stderr, an optional file, and recorders for tests.
 #include "platform/log.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace sky {
 
@@ -38,7 +42,8 @@ namespace {
 struct State {
   LogLevel level = LogLevel::Info;
   bool quiet = false;
-  std::FILE* file = nullptr;
+  files::LineFile file;
+  bool fileFailed = false;  // said once; the log goes on to stderr
 };
 
 State& GetState() {
@@ -60,13 +65,10 @@ void SetLevel(LogLevel level) { GetState().level = level; }
 LogLevel Level() { return GetState().level; }
 void SetQuiet(bool quiet) { GetState().quiet = quiet; }
 
-bool OpenFile(const std::string& path) {
+bool OpenFile(const std::string& path, std::uintmax_t rotateBytes) {
   State& s = GetState();
-  if (s.file) std::fclose(s.file);
-  s.file = nullptr;
-  if (path.empty()) return true;
-  s.file = std::fopen(path.c_str(), "a");
-  return s.file != nullptr;
+  s.fileFailed = false;
+  return s.file.Open(path, rotateBytes);
 }
 
 void Write(LogLevel level, std::string_view text) {
@@ -76,9 +78,13 @@ void Write(LogLevel level, std::string_view text) {
   if (!s.quiet) {
     std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
   }
-  if (s.file) {
-    std::fprintf(s.file, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
-    std::fflush(s.file);
+  if (s.file.IsOpen() && !s.fileFailed) {
+    std::string error;
+    if (!s.file.Append(fmt::format("{}{}", Prefix(level), text), error)) {
+      // Told on stderr only: the file is what refused.
+      s.fileFailed = true;
+      std::fprintf(stderr, "warning: Cannot write the log file %s; the log goes on here only\n", error.c_str());
+    }
   }
 }
 

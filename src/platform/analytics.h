@@ -2,6 +2,7 @@
 // becomes one JSON line in analytics.ndjson in the save directory.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,11 @@ void LevelFail(int level, int attempt);
 // Design-event service: one named event.
 void DesignEvent(std::string_view name);
 
-// Appends reports to this file from now on ("" stops writing). A file that
-// cannot be written gives one warning; the game goes on.
-void OpenFile(const std::string& path);
+// Appends reports to this file from now on ("" stops writing); past
+// `rotateBytes` it becomes PATH.1 and a new file begins. A file that cannot
+// be written gives one warning (until a report gets through again); the
+// game goes on.
+void OpenFile(const std::string& path, std::uintmax_t rotateBytes = 8u << 20);
 
 struct Report {
   std::string service;  // "level" or "design"

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,11 @@ LogLevel Level();
 // Writes one line at the given level to stderr (and the log file, if open).
 void Write(LogLevel level, std::string_view text);
 
-// Also append every line to this file (the save directory's skyhoop.log).
-// An empty path closes it. Returns false when the file cannot be opened.
-bool OpenFile(const std::string& path);
+// Also append every line to this file (the save directory's skyhoop.log),
+// which becomes PATH.1 past `rotateBytes`. An empty path closes it. Returns
+// false when the file cannot be opened; a later refused write is said once
+// on stderr and the log goes on there.
+bool OpenFile(const std::string& path, std::uintmax_t rotateBytes = 8u << 20);
 
 // Silences stderr output; the file and recorders still receive lines.
 void SetQuiet(bool quiet);

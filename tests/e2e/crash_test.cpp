@@ -170,5 +170,15 @@ TEST(CrashTest, ASaveInUseStopsTheGameAndPrefs) {
     EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
 }
 
+// A record that did not reach the disk is a failed run, not an empty file
+// and exit 0.
+TEST(OutputFiles, ARecordOntoAFullDiskFailsTheRun) {
+  const std::string save = FreshSaveDir("record-full");
+  const auto run = RunProgram(fmt::format("--headless --autoplay --frames 120 --record /dev/full --save-dir {}", save));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("error: Cannot write the record file /dev/full: No space left on device"), std::string::npos)
+      << run.err;
+}
+
 }  // namespace
 }  // namespace sky::test

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <cstring>
+#include <string>
 
+#include "platform/files.h"
 #include "platform/window.h"
 
 namespace sky {
@@ -17,10 +17,20 @@ bool SavePng(const std::string& path, const Picture& picture, std::string& error
     error = fmt::format("cannot write {}: the picture is empty or malformed", path);
     return false;
   }
-  errno = 0;
-  if (!stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.rgba.data(),
-                      picture.width * 4)) {
-    error = fmt::format("cannot write {}: {}", path, errno ? std::strerror(errno) : "the PNG encoder failed");
+  // Encoded in memory and written through the checked writer: the
+  // library's own file writer ignores a disk that refuses the bytes.
+  std::string png;
+  const auto append = [](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, picture.width, picture.height, 4, picture.rgba.data(),
+                              picture.width * 4)) {
+    error = fmt::format("cannot write {}: the PNG encoder failed", path);
+    return false;
+  }
+  std::string reason;
+  if (!files::WriteWhole(path, png, reason)) {
+    error = fmt::format("cannot write {}", reason);
     return false;
   }
   return true;
