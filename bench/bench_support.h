@@ -12,5 +12,13 @@ int64_t AllocationCount();
 // fastest run of each benchmark (by function name), real time per
 // iteration. Returns true so that it can initialise a static.
 bool CompareTo(const char* measured, const char* baseline);
+// The same, with the goal the ratio must meet: at most `goal`.
+bool CompareTo(const char* measured, const char* baseline, double goal);
+
+// A counter of a benchmark (its fastest run's value) printed in the goal
+// table: `counter` of `benchmark`, which must be at most `atMost` (or, with
+// atLeast set, at least it).
+bool Goal(const char* benchmark, const char* counter, const char* what, double limit,
+          bool atLeast = false);
 
 }  // namespace sky::bench

@@ -1,13 +1,20 @@
 // A shipped level played headless by the bot, one physics step a frame,
 // against a bare physics world stepping the same colliders; and the heap
 // allocations of a steady frame of that level.
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "bench_support.h"
 #include "engine/physics/bare_physics_world.h"
+#include "engine/physics/collider_shape.h"
+#include "engine/physics/physics_world.h"
 #include "flow/round_manager.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -70,24 +77,32 @@ void BM_LevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFrame)->MinTime(0.3)->Repetitions(3);
 
+// The level's colliders where they are after the warm-up, as shapes for a
+// bare world.
+std::vector<BareShape> LevelShapes(PlayedLevel& level) {
+  std::vector<BareShape> shapes;
+  for (const Collider* c : level.world.FindAllInScenes<Collider>()) {
+    const Transform& t = c->GetTransform();
+    BareShape s;
+    s.shape = c->shape;
+    s.size = c->size;
+    s.scale = t.WorldScale();
+    s.position = t.TransformPoint(c->centre);
+    s.rotation = t.Rotation();
+    s.sensor = c->isTrigger;
+    if (const Body* body = c->AttachedBody(); body && !body->IsKinematic()) s.mass = body->mass;
+    shapes.push_back(s);
+  }
+  return shapes;
+}
+
 // The same colliders in a bare world: what the level frame costs beyond
 // the physics it has to do anyway.
 void BM_LevelBarePhysics(benchmark::State& state) {
   std::vector<BareShape> shapes;
   {
     PlayedLevel level;
-    for (const Collider* c : level.world.FindAllInScenes<Collider>()) {
-      const Transform& t = c->GetTransform();
-      BareShape s;
-      s.shape = c->shape;
-      s.size = c->size;
-      s.scale = t.WorldScale();
-      s.position = t.TransformPoint(c->centre);
-      s.rotation = t.Rotation();
-      s.sensor = c->isTrigger;
-      if (const Body* body = c->AttachedBody(); body && !body->IsKinematic()) s.mass = body->mass;
-      shapes.push_back(s);
-    }
+    shapes = LevelShapes(level);
   }
   BarePhysicsWorld bare;
   for (const BareShape& s : shapes) bare.Add(s);
@@ -96,7 +111,160 @@ void BM_LevelBarePhysics(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelBarePhysics)->MinTime(0.3)->Repetitions(3);
 
-[[maybe_unused]] const bool kRatios = bench::CompareTo("BM_LevelFrame", "BM_LevelBarePhysics");
+using Segment = std::pair<glm::vec3, glm::vec3>;
+
+// The least a level's physics can cost, written straight against Bullet:
+// the same colliders stepped at the same rate, the trigger volumes as
+// ghost objects whose pair cache the broadphase keeps, an exact contact
+// test only for a cached pair whose other side is moving, and the casts
+// the game made in each step of a played stretch, replayed in turn.
+class FairBaseline {
+ public:
+  FairBaseline(const std::vector<BareShape>& shapes, std::vector<std::vector<Segment>> casts)
+      : casts_(std::move(casts)) {
+    dynamics_.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+    broadphase_.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs_);
+    // Pairs with a ghost are the trigger pass's business, not the solver's.
+    dispatcher_.setNearCallback([](btBroadphasePair& pair, btCollisionDispatcher& d,
+                                   const btDispatcherInfo& info) {
+      const auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+      const auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+      if (btGhostObject::upcast(a) || btGhostObject::upcast(b)) return;
+      btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    });
+    for (const BareShape& s : shapes) Add(s);
+  }
+  ~FairBaseline() {
+    for (auto& o : objects_) {
+      if (btRigidBody* body = btRigidBody::upcast(o.get())) {
+        dynamics_.removeRigidBody(body);
+      } else {
+        dynamics_.removeCollisionObject(o.get());
+      }
+    }
+  }
+
+  void Step() {
+    dynamics_.stepSimulation(kPhysicsStep, 0);
+    for (btPairCachingGhostObject* ghost : ghosts_) {
+      btBroadphasePairArray& pairs = ghost->getOverlappingPairCache()->getOverlappingPairArray();
+      for (int i = 0; i < pairs.size(); ++i) {
+        auto* a = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        btCollisionObject* other = a == ghost ? b : a;
+        if (other->isStaticObject() || !other->isActive()) continue;
+        Touching touching;
+        dynamics_.contactPairTest(ghost, other, touching);
+        contacts_ += touching.count;
+      }
+    }
+    if (!casts_.empty()) {
+      for (const Segment& s : casts_[next_]) {
+        btCollisionWorld::ClosestRayResultCallback ray(ToBt(s.first), ToBt(s.second));
+        dynamics_.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+        hits_ += ray.hasHit() ? 1 : 0;
+      }
+      next_ = (next_ + 1) % casts_.size();
+    }
+  }
+  int64_t Work() const { return contacts_ + hits_; }
+
+ private:
+  struct Touching : btCollisionWorld::ContactResultCallback {
+    int count = 0;
+    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+      count += p.getDistance() <= 0.0f ? 1 : 0;
+      return 0.0f;
+    }
+  };
+
+  void Add(const BareShape& b) {
+    auto& shape = shapes_.emplace_back(MakeShape(b.shape));
+    SizeShape(*shape, b.shape, b.size, b.scale);
+    const btTransform pose(ToBt(b.rotation), ToBt(b.position));
+    if (b.mass > 0.0f) {
+      btVector3 inertia;
+      shape->calculateLocalInertia(b.mass, inertia);
+      auto body = std::make_unique<btRigidBody>(
+          btRigidBody::btRigidBodyConstructionInfo(b.mass, nullptr, shape.get(), inertia));
+      body->setWorldTransform(pose);
+      dynamics_.addRigidBody(body.get());
+      objects_.push_back(std::move(body));
+      return;
+    }
+    if (b.sensor) {
+      auto ghost = std::make_unique<btPairCachingGhostObject>();
+      ghost->setCollisionShape(shape.get());
+      ghost->setWorldTransform(pose);
+      ghost->setCollisionFlags(ghost->getCollisionFlags() |
+                               btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      dynamics_.addCollisionObject(ghost.get(), btBroadphaseProxy::SensorTrigger,
+                                   btBroadphaseProxy::AllFilter & ~btBroadphaseProxy::SensorTrigger);
+      ghosts_.push_back(ghost.get());
+      objects_.push_back(std::move(ghost));
+      return;
+    }
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(shape.get());
+    object->setWorldTransform(pose);
+    dynamics_.addCollisionObject(object.get());
+    objects_.push_back(std::move(object));
+  }
+
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_{&config_};
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  btDiscreteDynamicsWorld dynamics_{&dispatcher_, &broadphase_, &solver_, &config_};
+  btGhostPairCallback ghostPairs_;
+  std::vector<std::unique_ptr<btConvexInternalShape>> shapes_;
+  std::vector<std::unique_ptr<btCollisionObject>> objects_;
+  std::vector<btPairCachingGhostObject*> ghosts_;
+  std::vector<std::vector<Segment>> casts_;
+  size_t next_ = 0;
+  int64_t contacts_ = 0;
+  int64_t hits_ = 0;
+};
+
+// The casts of each step over a stretch of the round in play.
+std::vector<std::vector<Segment>> RecordCasts(PlayedLevel& level, int frames) {
+  std::vector<std::vector<Segment>> steps;
+  std::vector<Segment> log;
+  PhysicsWorld& physics = PhysicsWorld::Get();
+  for (int i = 0; i < frames && level.StillPlaying(); ++i) {
+    log.clear();
+    physics.RecordCasts(&log);
+    level.Frame();
+    physics.RecordCasts(nullptr);
+    steps.push_back(log);
+  }
+  return steps;
+}
+
+void BM_LevelFairBaseline(benchmark::State& state) {
+  std::vector<BareShape> shapes;
+  std::vector<std::vector<Segment>> casts;
+  {
+    PlayedLevel level;
+    shapes = LevelShapes(level);
+    casts = RecordCasts(level, 600);
+  }
+  size_t castCount = 0;
+  for (const auto& step : casts) castCount += step.size();
+  const double steps = static_cast<double>(std::max<size_t>(casts.size(), 1));
+  FairBaseline fair(shapes, std::move(casts));
+  for (int i = 0; i < kWarmFrames; ++i) fair.Step();
+  for (auto _ : state) fair.Step();
+  benchmark::DoNotOptimize(fair.Work());
+  state.counters["casts_per_step"] = static_cast<double>(castCount) / steps;
+}
+BENCHMARK(BM_LevelFairBaseline)->MinTime(0.3)->Repetitions(3);
+
+[[maybe_unused]] const bool kRatios =
+    bench::CompareTo("BM_LevelFrame", "BM_LevelBarePhysics") &&
+    bench::CompareTo("BM_LevelFrame", "BM_LevelFairBaseline", 1.5) &&
+    bench::Goal("BM_LevelFrame", "allocations_per_frame", "heap allocations per steady level frame", 0.0);
 
 }  // namespace
 }  // namespace sky

@@ -16,10 +16,26 @@
 namespace sky::bench {
 namespace {
 
-std::vector<std::pair<std::string, std::string>>& Comparisons() {
-  static std::vector<std::pair<std::string, std::string>> list;
+struct Comparison {
+  std::string measured, baseline;
+  double goal = 0.0;  // 0: none
+};
+std::vector<Comparison>& Comparisons() {
+  static std::vector<Comparison> list;
   return list;
 }
+
+struct CounterGoal {
+  std::string benchmark, counter, what;
+  double limit;
+  bool atLeast;
+};
+std::vector<CounterGoal>& CounterGoals() {
+  static std::vector<CounterGoal> list;
+  return list;
+}
+
+std::string Verdict(bool met) { return met ? "met" : "NOT MET"; }
 
 // "BM_Load/min_time:0.200/repeats:3" -> "BM_Load".
 std::string FamilyOf(const std::string& runName) { return runName.substr(0, runName.find('/')); }
@@ -35,10 +51,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string family = FamilyOf(run.benchmark_name());
       const double t = run.real_accumulated_time / static_cast<double>(run.iterations);
       auto it = fastest_.find(family);
-      if (it == fastest_.end()) {
+      if (it == fastest_.end() || t < it->second) {
         fastest_[family] = t;
-      } else {
-        it->second = std::min(it->second, t);
+        counters_[family].clear();
+        for (const auto& [name, counter] : run.counters) counters_[family][name] = counter.value;
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -47,27 +63,56 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     bool header = false;
-    for (const auto& [measured, baseline] : Comparisons()) {
-      auto m = fastest_.find(measured);
-      auto b = fastest_.find(baseline);
+    std::vector<std::string> goals;
+    for (const Comparison& c : Comparisons()) {
+      auto m = fastest_.find(c.measured);
+      auto b = fastest_.find(c.baseline);
       if (m == fastest_.end() || b == fastest_.end() || b->second <= 0.0) continue;
       if (!header) {
         GetOutputStream() << "\nRatios (fastest run, real time per iteration):\n";
         header = true;
       }
-      GetOutputStream() << fmt::format("  {:<32} / {:<28} = {:8.2f}\n", measured, baseline,
-                                       m->second / b->second);
+      const double ratio = m->second / b->second;
+      GetOutputStream() << fmt::format("  {:<32} / {:<28} = {:8.2f}\n", c.measured, c.baseline,
+                                       ratio);
+      if (c.goal > 0.0)
+        goals.push_back(fmt::format("  {:<62} {:9.2f}   goal <= {:<7} {}",
+                                    c.measured + " / " + c.baseline, ratio, c.goal,
+                                    Verdict(ratio <= c.goal)));
     }
+    for (const CounterGoal& g : CounterGoals()) {
+      auto it = counters_.find(g.benchmark);
+      if (it == counters_.end() || !it->second.count(g.counter)) continue;
+      const double value = it->second.at(g.counter);
+      goals.push_back(fmt::format("  {:<62} {:9.2f}   goal {} {:<7} {}", g.what, value,
+                                  g.atLeast ? ">=" : "<=", g.limit,
+                                  Verdict(g.atLeast ? value >= g.limit : value <= g.limit)));
+    }
+    if (goals.empty()) return;
+    GetOutputStream() << "\nGoals:\n";
+    for (const std::string& line : goals) GetOutputStream() << line << "\n";
   }
 
  private:
   std::map<std::string, double> fastest_;
+  std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 }  // namespace
 
 bool CompareTo(const char* measured, const char* baseline) {
-  Comparisons().emplace_back(measured, baseline);
+  Comparisons().push_back({measured, baseline, 0.0});
+  return true;
+}
+
+bool CompareTo(const char* measured, const char* baseline, double goal) {
+  Comparisons().push_back({measured, baseline, goal});
+  return true;
+}
+
+bool Goal(const char* benchmark, const char* counter, const char* what, double limit,
+          bool atLeast) {
+  CounterGoals().push_back({benchmark, counter, what, limit, atLeast});
   return true;
 }
 

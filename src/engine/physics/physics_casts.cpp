@@ -63,6 +63,7 @@ bool Finite(const glm::vec3& v) {
 std::optional<CastHit> PhysicsWorld::CastSegment(const glm::vec3& from, const glm::vec3& to,
                                                  LayerMask mask) {
   Sync();
+  if (castLog_) castLog_->emplace_back(from, to);
   ClosestInMask closest(ToBt(from), ToBt(to), mask);
   broadphase_.rayTest(ToBt(from), ToBt(to), closest);
   if (!closest.best) return std::nullopt;

@@ -55,6 +55,9 @@ class PhysicsWorld : public WorldSystem {
   void SetGravity(const glm::vec3& gravity);
 
   btDiscreteDynamicsWorld& Dynamics() { return dynamics_; }
+  // While set, every cast appends its segment here (the benchmarks replay
+  // a level's casts against a bare world).
+  void RecordCasts(std::vector<std::pair<glm::vec3, glm::vec3>>* log) { castLog_ = log; }
   const LayerFilter& Layers() const { return filter_; }
 
  private:
@@ -105,6 +108,7 @@ class PhysicsWorld : public WorldSystem {
   uint64_t shapeEpoch_ = 1;
   uint32_t nextColliderSerial_ = 1;
   bool shuttingDown_ = false;
+  std::vector<std::pair<glm::vec3, glm::vec3>>* castLog_ = nullptr;
 };
 
 }  // namespace sky
