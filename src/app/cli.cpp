@@ -151,7 +151,9 @@ int Main(int argc, char** argv) {
   EditOptions edit;
   CLI::App* editCmd = app.add_subcommand("edit", "Run a level-editor command on a scene file");
   editCmd->add_option("scene", edit.sceneFile, "Scene file to edit")->required()->type_name("SCENE.json");
-  editCmd->add_option("command", edit.command, "The command's method name")->required()->type_name("COMMAND");
+  editCmd->add_option("command", edit.command, "The command: its method name or its editor label")
+      ->type_name("COMMAND");
+  editCmd->add_flag("--list", edit.list, "Print the commands each component offers, with their labels");
   editCmd->add_option("--object", edit.objects, "Id of an object whose components run the command")
       ->type_name("ID")
       ->take_all();

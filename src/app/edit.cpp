@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "platform/content.h"
@@ -19,12 +22,21 @@ int Report(const std::vector<ContentError>& errors, const std::string& file) {
   return 1;
 }
 
+// "Name" or, for a command with an editor label, "Name ("Label")".
+std::string CommandText(const MethodDesc& m) {
+  return m.label.empty() ? m.name : fmt::format("{} (\"{}\")", m.name, m.label);
+}
+
+std::string CommandList(const ComponentType& type) {
+  std::string names;
+  for (const MethodDesc& m : type.commands) names += (names.empty() ? "" : ", ") + CommandText(m);
+  return names;
+}
+
 std::string CommandsOf(const SceneObject& o) {
   std::string names;
-  for (const auto& c : o.Components()) {
-    if (!c->Type()) continue;
-    for (const MethodDesc& m : c->Type()->commands) names += (names.empty() ? "" : ", ") + m.name;
-  }
+  for (const auto& c : o.Components())
+    if (c->Type() && !c->Type()->commands.empty()) names += (names.empty() ? "" : ", ") + CommandList(*c->Type());
   return names.empty() ? "its components have no commands" : "its components have " + names;
 }
 
@@ -63,9 +75,66 @@ bool FindTargets(const SceneWriter& scene, const EditOptions& options, std::vect
   return ok;
 }
 
+// `--list`: one line per component that offers commands, on the objects
+// asked for or on every object of the file.
+int ListCommands(const SceneWriter& scene, const EditOptions& options) {
+  std::map<const SceneObject*, std::string> idOf;
+  for (const auto& [id, object] : scene.Ids()) idOf.emplace(object, id);
+  std::vector<const SceneObject*> objects;
+  for (const std::string& id : options.objects) {
+    auto it = scene.Ids().find(id);
+    if (it == scene.Ids().end()) {
+      fmt::print(stderr, "{}: --object {}: no object with this id\n", scene.Path(), id);
+      return 2;
+    }
+    objects.push_back(it->second);
+  }
+  if (options.objects.empty())
+    for (const SceneObject* o : scene.Objects()) objects.push_back(o);
+  int listed = 0;
+  for (const SceneObject* o : objects) {
+    auto id = idOf.find(o);
+    const std::string name = id != idOf.end() ? id->second : fmt::format("(\"{}\", no id)", o->name);
+    for (const auto& c : o->Components()) {
+      if (!c->Type() || c->Type()->commands.empty()) continue;
+      fmt::print("{}: {}: {}\n", name, c->TypeName(), CommandList(*c->Type()));
+      ++listed;
+    }
+  }
+  if (listed == 0) fmt::print("{}: no component offers a command\n", scene.Path());
+  return 0;
+}
+
+// Runs the command on each target; false when one refused (wrote an error
+// line) or did not finish: the file is then left as it was.
+bool RunCommands(SceneWriter& scene, const std::vector<Ref<Component>>& targets, const std::string& command,
+                 int& ran) {
+  log::Recorder refusals;
+  for (const Ref<Component>& target : targets) {
+    Component* c = target.Get();
+    // An earlier run of the command may have removed it.
+    if (!c || SceneWriter::Removed(*c)) continue;
+    std::string problem;
+    if (!scene.RunCommand(*c, *c->Type()->FindCommand(command), problem)) {
+      fmt::print(stderr, "{}: {}\n", scene.Path(), problem);
+      return false;
+    }
+    ++ran;
+  }
+  return refusals.Count(LogLevel::Error) == 0;
+}
+
 }  // namespace
 
 int RunEdit(const RunOptions& common, const EditOptions& options) {
+  if (options.list && !options.command.empty()) {
+    fmt::print(stderr, "edit: --list takes no COMMAND, got \"{}\"\n", options.command);
+    return 2;
+  }
+  if (!options.list && options.command.empty()) {
+    fmt::print(stderr, "edit: command is required: a method name or its editor label, or --list\n");
+    return 2;
+  }
   log::SetLevel(common.logLevel);
   WorldOptions wo;
   wo.contentDir = common.contentDir;
@@ -76,18 +145,17 @@ int RunEdit(const RunOptions& common, const EditOptions& options) {
   auto scene = SceneWriter::Open(world, options.sceneFile, errors);
   if (!scene) return Report(errors, options.sceneFile);
 
+  if (options.list) return ListCommands(*scene, options);
+
   std::vector<Ref<Component>> targets;
   if (!FindTargets(*scene, options, targets)) {
     fmt::print(stderr, "{} left unchanged\n", options.sceneFile);
     return 2;
   }
   int ran = 0;
-  for (const Ref<Component>& target : targets) {
-    Component* c = target.Get();
-    // An earlier run of the command may have removed it.
-    if (!c || SceneWriter::Removed(*c)) continue;
-    c->Type()->FindCommand(options.command)->invoke(*c, CallArg());
-    ++ran;
+  if (!RunCommands(*scene, targets, options.command, ran)) {
+    fmt::print(stderr, "{} left unchanged\n", options.sceneFile);
+    return 1;
   }
 
   if (!scene->Save(errors)) return Report(errors, options.sceneFile);

@@ -41,8 +41,9 @@ struct CheckOptions {
 
 struct EditOptions {
   std::string sceneFile;
-  std::string command;
+  std::string command;  // a method name or its editor label; empty with --list
   std::vector<std::string> objects;
+  bool list = false;  // print the commands each component offers instead
 };
 
 struct PrefsOptions {

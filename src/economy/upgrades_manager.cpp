@@ -40,7 +40,7 @@ void UpgradesManager::Describe(Schema<UpgradesManager>& s) {
   s.Method("UpgradeJump", &UpgradesManager::UpgradeJump);
   s.Method("UpgradeCash", &UpgradesManager::UpgradeCash);
   s.Method("ResetUpgrades", &UpgradesManager::ResetUpgrades);
-  s.Command("Set Cash Upgrades", &UpgradesManager::Calculate);
+  s.Command("Calculate", &UpgradesManager::Calculate, "Set Cash Upgrades");
 }
 
 UpgradesManager::Track UpgradesManager::TrampolineTrack() {

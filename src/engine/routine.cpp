@@ -182,11 +182,11 @@ bool RoutineHandle::IsRunning() const {
 RoutineHandle Component::Run(Routine routine) {
   Routine::Handle h = routine.Release();
   if (!h) return {};
-  if (!IsActiveAndEnabled()) {
+  World::Internals& w = World::Current().Inner();
+  if (!IsActiveAndEnabled() && !w.editorCommand) {
     h.destroy();
     return {};
   }
-  World::Internals& w = World::Current().Inner();
   routines::Slot* s;
   if (w.freeSlot != 0) {
     s = &w.slots[w.freeSlot - 1];

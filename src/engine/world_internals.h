@@ -72,6 +72,9 @@ struct World::Internals {
   std::vector<WaiterRef> frameWaiters, frameWaitersSwap, frameKeep;
   std::vector<WaiterRef> stepWaiters, stepWaitersSwap;
   int liveRoutines = 0;
+  // While an editor command runs: the routines it starts run although
+  // nothing in an edited scene is ever active.
+  bool editorCommand = false;
 
   std::vector<DelayedCall> calls;
 

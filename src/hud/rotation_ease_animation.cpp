@@ -17,8 +17,8 @@ void RotationEaseAnimation::Describe(Schema<RotationEaseAnimation>& s) {
   s.Field("loop", &RotationEaseAnimation::loop);
   s.Method("GoToTargetRotation", &RotationEaseAnimation::GoToTargetRotation);
   s.Method("GoToInitialRotation", &RotationEaseAnimation::GoToInitialRotation);
-  s.Command("Rotate", &RotationEaseAnimation::GoToTargetRotation);
-  s.Command("Reset", &RotationEaseAnimation::GoToInitialRotation);
+  s.Command("GoToTargetRotation", &RotationEaseAnimation::GoToTargetRotation, "Rotate");
+  s.Command("GoToInitialRotation", &RotationEaseAnimation::GoToInitialRotation, "Reset");
 }
 
 

@@ -61,6 +61,13 @@ class SceneWriter {
   // The live objects, depth first in hierarchy order.
   std::vector<SceneObject*> Objects() const;
 
+  // Runs a level-editor command of one of the file's components. The
+  // routines it starts run to their end on the game clock, as they would
+  // in play, while the file's objects stay unwoken; false, naming the
+  // command in `problem`, when they are still running after ten minutes of
+  // game time (they are then stopped).
+  bool RunCommand(Component& component, const MethodDesc& command, std::string& problem);
+
   // Whether a command has removed this object (itself or an ancestor) or
   // this component.
   static bool Removed(const SceneObject& object);

@@ -109,6 +109,7 @@ struct TypeDesc {
 // A method that scene data may call (buttons, wired events, the editor).
 struct MethodDesc {
   std::string name;
+  std::string label;  // a command's name in the level editor, "" when it has none
   int arity = 0;
   ValueKind argKind = ValueKind::Bool;
   const TypeDesc* argType = nullptr;  // for reference arguments
@@ -126,6 +127,7 @@ struct ComponentType {
   uint8_t hooks = kHookAll;
 
   const MethodDesc* FindMethod(std::string_view methodName) const;
+  // A command by its method name or its editor label.
   const MethodDesc* FindCommand(std::string_view commandName) const;
 };
 
@@ -334,8 +336,12 @@ class Schema {
   void Method(const char* name, void (T::*m)(A)) {
     Add(methods(), name, m);
   }
-  // A level-editor command, run by `skyhoop edit`; never during play.
-  void Command(const char* name, void (T::*m)()) { Add(commands(), name, m); }
+  // A level-editor command, run by `skyhoop edit`; never during play. It
+  // answers to its method name and to its editor label, when it has one.
+  void Command(const char* name, void (T::*m)(), const char* label = "") {
+    Add(commands(), name, m);
+    commands().back().label = label;
+  }
 
  private:
   // Components are passed around as Component*, records as themselves.

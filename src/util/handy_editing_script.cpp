@@ -23,11 +23,12 @@ std::vector<SceneObject*> ChildrenOf(const SceneObject& o) {
 void HandyEditingScript::Describe(Schema<HandyEditingScript>& s) {
   s.Field("applicableTransforms", &HandyEditingScript::applicableTransforms);
   s.Field("targetGO", &HandyEditingScript::targetGO);
-  s.Command("ResetTransforms", &HandyEditingScript::ResetTransforms);
-  s.Command("ParentTransformsToTarget", &HandyEditingScript::ParentTransformsToTarget);
-  s.Command("UnparentChildren", &HandyEditingScript::UnparentChildren);
-  s.Command("DeleteChildrenInsideTransforms", &HandyEditingScript::DeleteChildrenInsideTransforms);
-  s.Command("DeleteTransforms", &HandyEditingScript::DeleteTransforms);
+  s.Command("ResetTransforms", &HandyEditingScript::ResetTransforms, "Reset Transforms");
+  s.Command("ParentTransformsToTarget", &HandyEditingScript::ParentTransformsToTarget, "Parent Transforms To Target");
+  s.Command("UnparentChildren", &HandyEditingScript::UnparentChildren, "Unparent children inside transforms");
+  s.Command("DeleteChildrenInsideTransforms", &HandyEditingScript::DeleteChildrenInsideTransforms,
+            "Delete all children inside transforms");
+  s.Command("DeleteTransforms", &HandyEditingScript::DeleteTransforms, "Delete the transforms");
 }
 
 // Unset or destroyed entries are reported and skipped, so one bad entry does

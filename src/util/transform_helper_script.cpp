@@ -28,8 +28,8 @@ void TransformHelperScript::Describe(Schema<TransformHelperScript>& s) {
   s.Field("scale", &TransformHelperScript::scale);
   s.Field("minRot", &TransformHelperScript::minRot);
   s.Field("maxRot", &TransformHelperScript::maxRot);
-  s.Command("RandomScale", &TransformHelperScript::RandomScale);
-  s.Command("RandomRotate", &TransformHelperScript::RandomRotate);
+  s.Command("RandomScale", &TransformHelperScript::RandomScale, "Scale");
+  s.Command("RandomRotate", &TransformHelperScript::RandomRotate, "Rotate");
 }
 
 void TransformHelperScript::RandomScale() {

@@ -38,7 +38,7 @@ const MethodDesc* ComponentType::FindMethod(std::string_view methodName) const {
 
 const MethodDesc* ComponentType::FindCommand(std::string_view commandName) const {
   for (const auto& m : commands)
-    if (m.name == commandName) return &m;
+    if (m.name == commandName || (!m.label.empty() && m.label == commandName)) return &m;
   return nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/content/scene_writer_state.h"
 #include "engine/world_internals.h"
+#include "platform/time.h"
 #include "platform/world.h"
 
 namespace sky {
@@ -203,6 +204,22 @@ std::unique_ptr<SceneWriter> SceneWriter::Open(World& world, const std::string& 
   state->build = std::move(build);
   state->Snapshot();
   return std::unique_ptr<SceneWriter>(new SceneWriter(std::move(state)));
+}
+
+bool SceneWriter::RunCommand(Component& component, const MethodDesc& command, std::string& problem) {
+  World& world = World::Current();
+  World::Internals& w = world.Inner();
+  constexpr int kMaxSteps = static_cast<int>(600.0f / kPhysicsStep);
+  w.editorCommand = true;
+  command.invoke(component, CallArg());
+  // One physics step per frame, so routines waiting for either advance.
+  for (int step = 0; w.liveRoutines > 0 && step < kMaxSteps; ++step) world.Frame(kPhysicsStep);
+  w.editorCommand = false;
+  if (w.liveRoutines == 0) return true;
+  routines::DestroyAll(w);
+  problem = fmt::format("{} on \"{}\" was still running after 600 seconds of game time; stopped",
+                        command.name, component.Object().name);
+  return false;
 }
 
 const std::string& SceneWriter::Path() const { return state_->path; }
