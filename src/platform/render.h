@@ -57,6 +57,10 @@ class ViewCamera : public Component {
  public:
   // Vertical field of view in degrees, 1 to 179.
   float fieldOfView = 60.0f;
+  // The least horizontal field in degrees (0: none). On a screen too
+  // narrow for it the vertical field opens up instead, so a tall phone
+  // sees as much of the level across as the authored portrait screen.
+  float minHorizontalFieldOfView = 0.0f;
   // Clipping distances in world units, 0 < nearClip < farClip.
   float nearClip = 0.1f;
   float farClip = 400.0f;

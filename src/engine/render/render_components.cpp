@@ -32,6 +32,7 @@ void ShapeModel::OnDisabled() {
 
 void ViewCamera::Describe(Schema<ViewCamera>& s) {
   s.Field("fieldOfView", &ViewCamera::fieldOfView).Range(1.0f, 179.0f);
+  s.Field("minHorizontalFieldOfView", &ViewCamera::minHorizontalFieldOfView).Range(0.0f, 170.0f);
   s.Field("nearClip", &ViewCamera::nearClip).Positive();
   s.Field("farClip", &ViewCamera::farClip).Positive();
   s.Field("skyTopColour", &ViewCamera::skyTopColour);

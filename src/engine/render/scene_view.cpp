@@ -2,11 +2,10 @@
 // scene has no camera or no sun.
 #include "engine/render/scene_view.h"
 
-#include <glm/geometric.hpp>
-#include <glm/gtc/matrix_transform.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace sky {
 namespace {
@@ -32,8 +31,14 @@ void SetCamera(SceneView& v, const ViewCamera& c, const glm::vec3& eye, const gl
   v.view = glm::lookAtLH(eye, eye + forward, up);
   const float nearClip = std::max(c.nearClip, 1e-4f);
   const float farClip = std::max(c.farClip, nearClip * 1.001f);
-  const float fov = glm::radians(std::clamp(c.fieldOfView, 1.0f, 179.0f));
-  v.projection = glm::perspectiveLH_NO(fov, std::max(aspect, 1e-4f), nearClip, farClip);
+  const float shape = std::max(aspect, 1e-4f);
+  float fov = glm::radians(std::clamp(c.fieldOfView, 1.0f, 179.0f));
+  if (c.minHorizontalFieldOfView > 0.0f) {
+    const float across = glm::radians(std::min(c.minHorizontalFieldOfView, 170.0f));
+    fov = std::max(
+        fov, std::min(2.0f * std::atan(std::tan(across * 0.5f) / shape), glm::radians(179.0f)));
+  }
+  v.projection = glm::perspectiveLH_NO(fov, shape, nearClip, farClip);
   v.viewProjection = v.projection * v.view;
   v.skyTop = Rgb(c.skyTopColour);
   v.skyHorizon = Rgb(c.skyHorizonColour);
@@ -100,10 +105,11 @@ SceneView MakeSceneView(const ViewCamera* camera, const SunLight* sun,
   SceneView v;
   if (camera) {
     const Transform& t = camera->GetTransform();
-    SetCamera(v, *camera, t.Position(), glm::normalize(t.Forward()), glm::normalize(t.Up()), aspect);
-  } else {
-    SetCamera(v, defaults.camera, kDefaultEye, glm::normalize(kDefaultTarget - kDefaultEye), {0, 1, 0},
+    SetCamera(v, *camera, t.Position(), glm::normalize(t.Forward()), glm::normalize(t.Up()),
               aspect);
+  } else {
+    SetCamera(v, defaults.camera, kDefaultEye, glm::normalize(kDefaultTarget - kDefaultEye),
+              {0, 1, 0}, aspect);
   }
   float shadowDistance = 0.0f;
   if (sun) {
