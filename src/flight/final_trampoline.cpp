@@ -91,10 +91,6 @@ SceneObject& FinalTrampoline::Flyer() const { return player ? player->Object() :
 SplineFollower* FinalTrampoline::Follower() const { return Flyer().Get<SplineFollower>(); }
 
 void FinalTrampoline::OnEnter(Collider*) {
-  // A second entry during the flight would add the progress listeners
-  // again and replay the launch.
-  if (launched_) return;
-  launched_ = true;
   if (Player* character = player.Get()) character->canMove = false;
   if (Bouncer_V3* thrown = ball.Get()) thrown->SetMovement(false);
   Bounce();

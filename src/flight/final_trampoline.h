@@ -103,8 +103,6 @@ class FinalTrampoline : public Component {
   SceneObject& Flyer() const;
 
   bool listening_ = false;
-  // The first qualifying entry launches; later ones change nothing.
-  bool launched_ = false;
 };
 
 }  // namespace sky

@@ -17,7 +17,8 @@ void SplineFollower::Describe(Schema<SplineFollower>& s) {
   s.Field("spline", &SplineFollower::spline);
   // A speed of 0 or below would never reach the end of the path.
   s.Field("speed", &SplineFollower::speed).Positive();
-  s.Field("shotSpeed", &SplineFollower::shotSpeed).Positive();
+  // A launch from standing (0) still eases up to `speed`.
+  s.Field("shotSpeed", &SplineFollower::shotSpeed).NonNegative();
   s.Field("shotDuration", &SplineFollower::shotDuration).NonNegative();
   s.Field("lookForward", &SplineFollower::lookForward);
   s.Field("curveDistanceAccuracy", &SplineFollower::curveDistanceAccuracy);

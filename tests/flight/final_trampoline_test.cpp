@@ -5,9 +5,12 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+
 #include "flight/travel_distance.h"
 #include "final_flight_fixture.h"
 #include "flight_fixture.h"
+#include "platform/log.h"
 #include "platform/vibration.h"
 
 namespace sky::test {
@@ -48,20 +51,38 @@ TEST(FinalTrampolineTest, FallingIntoTheTriggerFliesTheCharacterIntoAWonRound) {
   EXPECT_EQ(course.flagBar->scoreTxt->text, TravelDistance::MetresText(last * 40.0f));
 }
 
-TEST(FinalTrampolineTest, OnlyTheFirstEntryLaunches) {
+TEST(FinalTrampolineTest, ASecondEntryRunsTheLaunchAgainButNotASecondFlight) {
   FinalFlightCourse course;
+  course.follower->shotSpeed = 3.0f;
+  course.follower->shotDuration = 1.0f;
+  // Entries come only from the calls below, not from the character's fall.
+  course.relay->layers = LayerMask{};
   vibration::Recorder vibrations;
-  std::vector<float> progress;
-  course.follower->OnSplineValueChange.Add([&](float v) { progress.push_back(v); });
+  log::Recorder logs;
   course.trampoline->OnEnter(nullptr);
   course.world->Frames(10);
+  const float before = course.follower->t;
   course.trampoline->OnEnter(nullptr);
-  course.trampoline->OnEnter(nullptr);
+  // The launch repeats: its event, its vibration and the launch-speed
+  // easing, while the flight goes on from where it was.
+  EXPECT_EQ(course.bounces, 2);
+  EXPECT_EQ(vibrations.Requests(), (std::vector<int64_t>{25, 25}));
+  EXPECT_EQ(course.follower->speed, 3.0f);
+  EXPECT_EQ(course.follower->t, before);
   ASSERT_TRUE(course.RunUntil([&] { return course.round->RoundEnded(); }, 200));
-  EXPECT_EQ(course.bounces, 1);
-  EXPECT_EQ(vibrations.Requests(), std::vector<int64_t>{25});
-  // The flight kept its pace: one parameter step per physics step.
-  for (size_t i = 1; i < progress.size(); ++i) EXPECT_NEAR(progress[i] - progress[i - 1], 0.02f, 1e-4f);
+  EXPECT_TRUE(course.round->roundWon);
+  // The path ended once.
+  const auto dunks = std::count_if(logs.Lines().begin(), logs.Lines().end(),
+                                   [](const LogLine& l) { return l.text == "Char DUNKED!"; });
+  EXPECT_EQ(dunks, 1);
+
+  // After the finished flight an entry still launches, but nothing moves.
+  course.world->Frames(5);
+  const glm::vec3 landed = course.player->GetTransform().Position();
+  course.trampoline->OnEnter(nullptr);
+  course.world->Frames(20);
+  EXPECT_EQ(course.bounces, 3);
+  ExpectNear(course.player->GetTransform().Position(), landed, 1e-6f);
 }
 
 TEST(FinalTrampolineTest, AfterADisableAndEnableTheTriggerNoLongerLaunches) {

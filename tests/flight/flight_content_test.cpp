@@ -10,16 +10,22 @@
 namespace sky::test {
 namespace {
 
-std::string CheckErrors(const test_support::FixtureContent& content) {
+// `skyhoop check` on the content: its exit code, and what it printed to stderr.
+int Check(const test_support::FixtureContent& content, std::string& err) {
   app::RunOptions common;
   app::CheckOptions options;
   options.dir = content.dir;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   const int code = app::RunCheck(common, options);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  err = ::testing::internal::GetCapturedStderr();
   ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(code, 0);
+  return code;
+}
+
+std::string CheckErrors(const test_support::FixtureContent& content) {
+  std::string err;
+  EXPECT_NE(Check(content, err), 0);
   return err;
 }
 
@@ -33,6 +39,8 @@ TEST(FlightContentTest, BadFlightValuesNameTheFileAndThePointer) {
        "scenes/fixture.json: /objects/0/components/0/points: expected a list of at least 4 entries"},
       {R"({"type": "SplineFollower", "speed": 0})",
        "scenes/fixture.json: /objects/0/components/0/speed: expected a number greater than 0"},
+      {R"({"type": "SplineFollower", "shotSpeed": -1})",
+       "scenes/fixture.json: /objects/0/components/0/shotSpeed: expected a number of 0 or more"},
       {R"({"type": "FinalTrampoline", "dunkThreshold": 1})",
        "scenes/fixture.json: /objects/0/components/0/dunkThreshold: expected a number from 0 up to, not including, 1"},
       {R"({"type": "FinalTrampoline", "targetScore": 0})",
@@ -47,6 +55,15 @@ TEST(FlightContentTest, BadFlightValuesNameTheFileAndThePointer) {
                                              c.component + "]}]}");
     EXPECT_NE(CheckErrors(content).find(c.expected), std::string::npos) << CheckErrors(content);
   }
+}
+
+// A launch from standing eases up to the cruising speed: valid content.
+TEST(FlightContentTest, ALaunchSpeedOfZeroPassesTheCheck) {
+  test_support::FixtureContent content(
+      "flight_check_zero",
+      R"({"objects": [{"id": "a", "components": [{"type": "SplineFollower", "speed": 1, "shotSpeed": 0}]}]})");
+  std::string err;
+  EXPECT_EQ(Check(content, err), 0) << err;
 }
 
 }  // namespace
