@@ -5,7 +5,8 @@
 
 namespace sky::bench {
 
-// Heap allocations made through operator new since the program started.
+// Heap allocations since the program started: malloc and its family, and
+// operator new, from any library or thread.
 int64_t AllocationCount();
 
 // Asks the report to print `measured` as a ratio of `baseline`: the

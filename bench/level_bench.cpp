@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "engine/physics/bare_physics_world.h"
 #include "engine/physics/collider_shape.h"
 #include "engine/physics/physics_world.h"
+#include "flight/spline_follower.h"
 #include "flow/round_manager.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -29,11 +31,11 @@ constexpr int kLevelScene = 2;
 constexpr int kWarmFrames = 120;
 
 struct PlayedLevel {
-  PlayedLevel() {
+  explicit PlayedLevel(int scene = kLevelScene) {
     log::SetQuiet(true);
     store::Close();
     store::SetInt(PlayerPrefKeys::FinishedTutorialLevel, 1);
-    world.LoadSceneNow(kLevelScene);
+    loaded = world.LoadSceneNow(scene);
     // Let the start screen show, start the round, bounce for a while.
     for (int i = 0; i < kWarmFrames; ++i) Frame();
     if (RoundManager* round = RoundManager::Instance.Get()) round->StartRound();
@@ -50,6 +52,7 @@ struct PlayedLevel {
   }
   World world;
   app::Autoplay bot{world, true};
+  bool loaded = false;
 };
 
 // Frames of a round in play: the bot keeps the character bouncing (its
@@ -261,10 +264,55 @@ void BM_LevelFairBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFairBaseline)->MinTime(0.3)->Repetitions(3);
 
+// Heap allocations of steady frames on every level of the build list (the
+// tutorial and the regular levels; scenes without a round are skipped)
+// until the final flight begins,
+// each played for a while with the bot first so that lists and pools
+// have reached their sizes. The counter `worst` is the most any level
+// allocated per frame.
+void BM_EveryLevelAllocations(benchmark::State& state) {
+  int scenes = 0;
+  {
+    World probe;
+    scenes = probe.SceneCount();
+  }
+  double worst = 0.0;
+  int levels = 0;
+  for (auto _ : state) {
+    for (int scene = 1; scene < scenes; ++scene) {
+      PlayedLevel level(scene);
+      if (!level.loaded || !RoundManager::Instance.Get()) continue;
+      for (int i = 0; i < 240 && level.StillPlaying(); ++i) level.Frame();
+      // The final flight and the round's end (reports, saves, the end
+      // screen) happen once a round; the steady frames are the bouncing.
+      const SplineFollower* flight = level.world.FindInScenes<SplineFollower>();
+      const auto bouncing = [&] { return level.StillPlaying() && !(flight && flight->allowed); };
+      int64_t allocations = 0;
+      int frames = 0;
+      for (; frames < 600 && bouncing(); ++frames) {
+        level.bot.BeforeFrame();  // the bot is a tool: its own work is not counted
+        const int64_t before = bench::AllocationCount();
+        level.world.Frame(kPhysicsStep);
+        if (!bouncing()) break;  // the frame that launched the flight
+        allocations += bench::AllocationCount() - before;
+      }
+      if (frames == 0) continue;
+      ++levels;
+      const double perFrame = static_cast<double>(allocations) / frames;
+      worst = std::max(worst, perFrame);
+      state.counters[fmt::format("scene_{}", scene)] = perFrame;
+    }
+  }
+  state.counters["levels"] = levels;
+  state.counters["worst"] = worst;
+}
+BENCHMARK(BM_EveryLevelAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 [[maybe_unused]] const bool kRatios =
     bench::CompareTo("BM_LevelFrame", "BM_LevelBarePhysics") &&
     bench::CompareTo("BM_LevelFrame", "BM_LevelFairBaseline", 1.5) &&
-    bench::Goal("BM_LevelFrame", "allocations_per_frame", "heap allocations per steady level frame", 0.0);
+    bench::Goal("BM_LevelFrame", "allocations_per_frame", "heap allocations per steady level frame", 0.0) &&
+    bench::Goal("BM_EveryLevelAllocations", "worst", "heap allocations per steady frame, worst level", 0.0);
 
 }  // namespace
 }  // namespace sky

@@ -232,6 +232,7 @@ int RunGame(const RunOptions& o) {
   }
   World world(wo);
   if (!LoadScripts(o, world.GetInput())) return 2;
+  world.GetInput().SetRecording(!o.recordFile.empty());
   analytics::OpenFile(o.saveDir + "/analytics.ndjson");
   RoundReport rounds(world, o.rounds);
   std::optional<Autoplay> bot;

@@ -157,7 +157,7 @@ void Input::BeginFrame(int64_t frame) {
     if (pressBegan_) return;
     pressBegan_ = true;
     pressPosition_ = at;
-    history_.push_back({frame, at});
+    if (recording_) history_.push_back({frame, at});
   };
   while (nextPress_ < scriptPresses_.size() && scriptPresses_[nextPress_].frame <= frame) {
     if (scriptPresses_[nextPress_].frame == frame) press(scriptPresses_[nextPress_].position);

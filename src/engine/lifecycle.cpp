@@ -79,13 +79,18 @@ void WorldInternals::ActivateTree(SceneObject& o, bool parentActive) {
     if (o.activeInHierarchy_ != active) return;  // a handler flipped it back
   }
   // A child may move itself elsewhere while it wakes (kept across loads):
-  // walk a snapshot and skip the ones that left.
-  std::vector<RefBase> children(o.children_.size());
-  for (size_t i = 0; i < children.size(); ++i) children[i].Assign(o.children_[i].get());
-  for (const RefBase& r : children) {
-    auto* child = static_cast<SceneObject*>(r.Resolve());
+  // walk a snapshot and skip the ones that left. The snapshots of every
+  // depth share one stack that keeps its storage, so toggling an object
+  // (a hint shown and hidden every bounce) allocates nothing.
+  static thread_local std::vector<RefBase> snapshots;
+  const size_t base = snapshots.size();
+  for (const auto& child : o.children_) snapshots.emplace_back().Assign(child.get());
+  const size_t end = snapshots.size();
+  for (size_t i = base; i < end; ++i) {
+    auto* child = static_cast<SceneObject*>(snapshots[i].Resolve());
     if (child && child->parent_ == &o) ActivateTree(*child, o.activeInHierarchy_);
   }
+  snapshots.resize(base);
 }
 
 void WorldInternals::TearDownComponent(Component& c) {

@@ -66,8 +66,11 @@ class Input {
   // Fixes the input state of frame `frame` from the queue and the script.
   void BeginFrame(int64_t frame);
 
-  // Every press that began, for --record: frame and position.
+  // Every press that began while recording, for --record: frame and
+  // position. A run that records nothing keeps nothing, so a long session
+  // does not grow a list a press at a time.
   const std::vector<ScriptedPress>& History() const { return history_; }
+  void SetRecording(bool recording) { recording_ = recording; }
 
  private:
   bool pressBegan_ = false;
@@ -81,6 +84,7 @@ class Input {
   size_t nextPress_ = 0;
   size_t nextKey_ = 0;
   std::vector<ScriptedPress> history_;
+  bool recording_ = false;
 };
 
 // The current world's input.

@@ -121,6 +121,7 @@ class ParticleEmitter : public Component {
   glm::vec3 Pull() const;
   void Shade(Particle& p) const;
   bool Reserve();
+  void ReservePool();
 
   std::vector<Particle> particles_;
   bool emitting_ = false;

@@ -20,6 +20,7 @@ TEST(AutoplayTest, PressesStartAfterItHasShown) {
   store::SetInt(PlayerPrefKeys::FinishedTutorialLevel, 1);
   World world;
   app::Autoplay bot(world);
+  world.GetInput().SetRecording(true);
   ASSERT_TRUE(world.LoadSceneNow(2));
   double shownAt = -1.0;
   for (int frame = 0; frame < 240 && !RoundManager::Instance->GetSummary().started; ++frame) {

@@ -118,6 +118,7 @@ TEST(InputFrames, ScriptedAndQueuedInputHoldForExactlyOneFrame) {
   auto* watcher = world.CreateObject("Watcher")->Add<InputWatcher>();
   world.GetInput().SetScript({{1, {0.25f, 0.75f}}, {2, {0.5f, 0.5f}}},
                              {{1, Key::Space}, {2, Key::Num1}});
+  world.GetInput().SetRecording(true);
   world.Frames(2, 1.0 / 60.0);
   // Queued between frames, input belongs to the next frame; with a
   // scripted press in that frame the script's comes first: one a frame.
@@ -135,6 +136,18 @@ TEST(InputFrames, ScriptedAndQueuedInputHoldForExactlyOneFrame) {
   EXPECT_EQ(history[1].frame, 2);
   EXPECT_EQ(history[2].frame, 4);
   EXPECT_EQ(history[2].position, glm::vec2(0.9f, 0.1f));
+}
+
+TEST(InputFrames, PressesAreKeptOnlyWhileRecording) {
+  World world;
+  world.CreateEmptyScene(0, "Test");
+  world.GetInput().SetScript({{0, {0.5f, 0.5f}}, {3, {0.5f, 0.5f}}}, {});
+  world.Frames(2, 1.0 / 60.0);
+  EXPECT_TRUE(world.GetInput().History().empty());
+  world.GetInput().SetRecording(true);
+  world.Frames(2, 1.0 / 60.0);
+  ASSERT_EQ(world.GetInput().History().size(), 1u);
+  EXPECT_EQ(world.GetInput().History()[0].frame, 3);
 }
 
 // ---------------------------------------------------------------- replay

@@ -56,10 +56,14 @@ bool ParticleEmitter::Reserve() {
     log::Warning("ParticleEmitter on \"{}\" is disabled and cannot emit", Object().name);
     return false;
   }
+  ReservePool();
+  return true;
+}
+
+void ParticleEmitter::ReservePool() {
   // The whole pool at once: later frames only reuse it.
   const auto pool = static_cast<size_t>(std::clamp(maxParticles, 1, kMaxPool));
   if (particles_.capacity() < pool) particles_.reserve(pool);
-  return true;
 }
 
 void ParticleEmitter::Play() {
@@ -97,6 +101,8 @@ glm::mat4 ParticleEmitter::SpaceToWorld() const {
 }
 
 void ParticleEmitter::OnEnabled() {
+  // Sized while the level loads, not at the first burst in play.
+  ReservePool();
   EffectsSystem::Get().Add(this);
   lastOrigin_ = GetTransform().Position();
   if (playWhenEnabled) Play();

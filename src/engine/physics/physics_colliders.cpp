@@ -55,6 +55,8 @@ void PhysicsWorld::SetRole(ColliderState& s, ColliderRole role) {
   }
   if (s.role == ColliderRole::Part) DetachPart(*s.body, s);
   s.role = role;
+  // A trigger's neighbours are remembered in a list sized here, at load.
+  if (role == ColliderRole::Trigger && s.memo.capacity() < 8) s.memo.reserve(8);
   if (role == ColliderRole::Part) AttachPart(*Simulated(s.owner->Object().Get<Body>()), s);
   // A static collider joins the world in its next sync, with its shape.
 }

@@ -25,6 +25,15 @@ namespace sky {
 // behind the contacts being delivered, never nested inside them.
 class TriggerContacts {
  public:
+  // The working lists start at a level's usual sizes, so that steps in
+  // play do not grow them.
+  TriggerContacts() {
+    touching_.reserve(64);
+    found_.reserve(64);
+    candidates_.reserve(64);
+    hits_.reserve(8);
+    queue_.reserve(64);
+  }
   // Tests every trigger among `colliders` against the solid colliders of
   // `world` as they are now, then delivers the changes since the last call.
   // `shapeEpoch` changes whenever a shape, a body's parts or the set of
