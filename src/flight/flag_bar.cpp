@@ -12,10 +12,10 @@ SKY_COMPONENT(FlagBar)
 
 void FlagBar::Describe(Schema<FlagBar>& s) {
   s.Field("trampoline", &FlagBar::trampoline);
-  s.Field("flagTransform", &FlagBar::flagTransform);
-  s.Field("startTransform", &FlagBar::startTransform);
+  s.Field("flagTransform", &FlagBar::flagTransform).Required();
+  s.Field("startTransform", &FlagBar::startTransform).Required();
   s.Field("endTransform", &FlagBar::endTransform);
-  s.Field("scoreTxt", &FlagBar::scoreTxt);
+  s.Field("scoreTxt", &FlagBar::scoreTxt).Required();
   s.Field("fuseVFX", &FlagBar::fuseVFX);
   s.Field("flagSFX", &FlagBar::flagSFX);
   s.Field("finalScore", &FlagBar::finalScore);

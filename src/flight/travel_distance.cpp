@@ -15,9 +15,9 @@ SKY_COMPONENT(TravelDistance)
 void TravelDistance::Describe(Schema<TravelDistance>& s) {
   s.Field("finalTrampoline", &TravelDistance::finalTrampoline);
   s.Field("distanceTxt", &TravelDistance::distanceTxt);
-  s.Field("target", &TravelDistance::target);
-  s.Field("targetStart", &TravelDistance::targetStart);
-  s.Field("targetEnd", &TravelDistance::targetEnd);
+  s.Field("target", &TravelDistance::target).Required();
+  s.Field("targetStart", &TravelDistance::targetStart).Required();
+  s.Field("targetEnd", &TravelDistance::targetEnd).Required();
 }
 
 long long TravelDistance::WholeMetres(double metres) {

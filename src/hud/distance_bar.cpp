@@ -17,9 +17,9 @@ using K = PlayerPrefKeys;
 
 void DistanceBar::Describe(Schema<DistanceBar>& s) {
   s.Field("distanceCalculator", &DistanceBar::distanceCalculator);
-  s.Field("fillBar", &DistanceBar::fillBar);
-  s.Field("prevSlider", &DistanceBar::prevSlider);
-  s.Field("curSlider", &DistanceBar::curSlider);
+  s.Field("fillBar", &DistanceBar::fillBar).Required();
+  s.Field("prevSlider", &DistanceBar::prevSlider).Required();
+  s.Field("curSlider", &DistanceBar::curSlider).Required();
   s.Field("prevScoreTxt", &DistanceBar::prevScoreTxt);
   s.Field("curScoreTxt", &DistanceBar::curScoreTxt);
   // 0 would never finish filling; the duration divides by it.

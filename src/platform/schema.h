@@ -71,6 +71,7 @@ struct FieldDesc {
   const TypeDesc* type = nullptr;
   std::function<void*(void*)> address;  // owner -> field
   std::vector<FieldCheck> checks;
+  bool required = false;  // a reference the content must set (Required)
 };
 
 // The shape of a value type, built once per type.
@@ -298,6 +299,12 @@ class FieldOptions {
   FieldOptions& Range(float min, float max);
   // Lists: at least n entries.
   FieldOptions& MinCount(size_t n);
+  // References: the game uses the object without testing for it, so the
+  // content must name one (checked once every reference is resolved).
+  FieldOptions& Required() {
+    field_->required = true;
+    return *this;
+  }
   FieldOptions& Check(FieldCheck check) {
     field_->checks.push_back(std::move(check));
     return *this;

@@ -111,6 +111,14 @@ class LdStrict : public Component {
 };
 SKY_COMPONENT(LdStrict)
 
+// A reference the component uses without a test: the content must set it.
+class LdNeedy : public Component {
+ public:
+  Ref<SceneObject> anchor;
+  static void Describe(Schema<LdNeedy>& s) { s.Field("anchor", &LdNeedy::anchor).Required(); }
+};
+SKY_COMPONENT(LdNeedy)
+
 const fs::path kFixture = SKYHOOP_SOURCE_DIR "/tests/fixtures/content";
 
 // ---------------------------------------------------------------- good content
@@ -355,6 +363,21 @@ TEST(ContentErrors, EachKindOfBadContentGivesItsError) {
       {"field check", {{kCase, ProbeWith("\"power\": -1, \"share\": 2")}},
        {at + "power: expected a number greater than 0", at + "share: expected a number from 0 to 1"}},
       {"record check", {{kCase, ProbeWith("\"range\": [5, 1]")}}, {at + "range: expected the smaller value first"}},
+      {"required reference left out", {{kCase, SceneWith("{\"components\": [{\"type\": \"LdNeedy\"}]}")}},
+       {"scenes/case.json: /objects/0/components/0/anchor: expected a reference: LdNeedy cannot work without its "
+        "anchor"}},
+      {"required reference set to null",
+       {{kCase, SceneWith("{\"components\": [{\"type\": \"LdNeedy\", \"anchor\": null}]}")}},
+       {"scenes/case.json: /objects/0/components/0/anchor: expected a reference: LdNeedy cannot work without its "
+        "anchor"}},
+      {"required reference a template leaves open and its instance leaves unset",
+       {{"templates/needy.json", "{\"id\": \"n\", \"components\": [{\"type\": \"LdNeedy\"}]}"},
+        {kCase, WithHero("{\"template\": \"needy\", \"id\": \"x\"}")}},
+       {"templates/needy.json: /components/0/anchor: expected a reference: LdNeedy cannot work without its anchor"}},
+      {"required reference a template leaves open and its instance sets: no error",
+       {{"templates/needy.json", "{\"id\": \"n\", \"components\": [{\"type\": \"LdNeedy\"}]}"},
+        {kCase, WithHero("{\"template\": \"needy\", \"id\": \"x\", \"set\": {\"LdNeedy.anchor\": {\"ref\": \"hero\"}}}")}},
+       {}},
       {"check of an unwritten field", {{kCase, SceneWith("{\"components\": [{\"type\": \"LdStrict\"}]}")}},
        {"scenes/case.json: /objects/0/components/0/points: expected a list of at least 1 entry"}},
       {"wired event to an unknown method",

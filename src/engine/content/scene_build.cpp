@@ -390,6 +390,10 @@ void BuildComponents(const Json& list, SceneObject& o, LoadContext& ctx, const s
     }
     std::unique_ptr<Component> component = type->create();
     LoadRecord(c, type->record, component.get(), ctx, at, {"type", "enabled"});
+    for (const FieldDesc& f : type->record.fields)
+      if (f.required && ctx.required)
+        ctx.required->push_back({static_cast<const RefBase*>(f.address(component.get())), typeName, f.name, ctx.file,
+                                 PointerJoin(at, f.name)});
     if (c.contains("enabled")) {
       if (c["enabled"].is_boolean()) {
         component->SetEnabled(c["enabled"].get<bool>());
@@ -430,7 +434,7 @@ bool SceneBuild::Step(int maxObjects) {
     const PlanNode& p = b.plan[b.next];
     const Json& node = *p.node;
     const size_t errorsBefore = errors_.size(), refsBefore = b.refs.size(), callsBefore = b.calls.size();
-    LoadContext ctx{b.lib, &errors_, &b.refs, &b.calls, p.file, p.refPrefix};
+    LoadContext ctx{b.lib, &errors_, &b.refs, &b.calls, p.file, p.refPrefix, &b.required};
 
     auto object = std::make_unique<SceneObject>();
     SceneObject& o = *object;
@@ -703,6 +707,12 @@ void SceneBuild::Finish() {
   AddAliases(b, ids_);
   ResolveReferences(b, ids_, errors_);
   for (const PendingCall& pc : b.calls) WireCall(CallSite{pc, ids_, errors_});
+  // After the overrides and the references: an instance may fill in what
+  // its template leaves open.
+  for (const RequiredRef& r : b.required)
+    if (!r.ref->Resolve())
+      errors_.push_back({r.file, r.pointer, fmt::format("expected a reference: {} cannot work without its {}",
+                                                        r.owner, r.field)});
 }
 
 }  // namespace sky

@@ -57,6 +57,16 @@ struct PendingCall {
   std::string pointer;
 };
 
+// A reference field the game uses without a test: set once every
+// reference is resolved, or an error where it should have been written.
+struct RequiredRef {
+  const RefBase* ref = nullptr;
+  std::string owner;  // the component type
+  std::string field;
+  std::string file;
+  std::string pointer;
+};
+
 // What the value codec needs while it reads one file's values.
 struct LoadContext {
   const ContentLibrary* lib = nullptr;
@@ -65,6 +75,7 @@ struct LoadContext {
   std::vector<PendingCall>* calls = nullptr;
   std::string file;
   std::string prefix;
+  std::vector<RequiredRef>* required = nullptr;
 
   void Error(const std::string& pointer, std::string message) const {
     errors->push_back({file, pointer, std::move(message)});
@@ -105,6 +116,7 @@ struct SceneBuild::Impl {
   std::vector<std::unique_ptr<SceneObject>> roots;
   std::vector<PendingRef> refs;
   std::vector<PendingCall> calls;
+  std::vector<RequiredRef> required;
   std::map<std::string, SceneObject*> ids;  // full id -> object
   bool finished = false;
   std::vector<std::pair<std::string, int>> aliases;  // template roots' own ids
