@@ -1,7 +1,12 @@
 // The autoplay bot's control presses.
 #include "app/autoplay.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "bounce/bouncer_v3.h"
 #include "bounce/player.h"
@@ -9,6 +14,7 @@
 #include "economy/upgrades_manager.h"
 #include "flow/level_manager.h"
 #include "platform/schema.h"
+#include "platform/time.h"
 #include "platform/ui.h"
 
 namespace sky::app {
@@ -48,17 +54,155 @@ uint64_t KeyOf(const UIButton& b) {
 
 }  // namespace
 
+void Autoplay::TrackHazards(LayerMask killers) {
+  // Motion is measured from frame to frame (the moving pieces move in
+  // frames); a frame of frozen time measures nothing.
+  constexpr double kSpan = 1e-6;
+  const double now = world_.GetClock().now;
+  std::vector<HazardTrack> tracks;
+  for (const Collider* c : world_.FindAllInScenes<Collider>()) {
+    if (c->isTrigger || !killers.Contains(c->Object().layer)) continue;
+    HazardTrack t;
+    t.collider = c;
+    const Transform& tf = c->GetTransform();
+    t.position = tf.Position();
+    t.rotation = tf.Rotation();
+    t.scale = tf.WorldScale();
+    t.since = now;
+    t.positionThen = t.position;
+    t.rotationThen = t.rotation;
+    for (const HazardTrack& before : hazards_) {
+      if (before.collider != c) continue;
+      t.velocity = before.velocity;
+      t.spin = before.spin;
+      t.since = before.since;
+      t.positionThen = before.positionThen;
+      t.rotationThen = before.rotationThen;
+      const double elapsed = now - before.since;
+      if (elapsed < kSpan) break;
+      const auto seconds = static_cast<float>(elapsed);
+      t.velocity = (t.position - before.positionThen) / seconds;
+      const glm::quat turn = t.rotation * glm::inverse(before.rotationThen);
+      const float angle = glm::angle(turn);
+      t.spin = angle > 1e-5f && angle < glm::pi<float>() ? glm::axis(turn) * (angle / seconds) : glm::vec3(0.0f);
+      t.since = now;
+      t.positionThen = t.position;
+      t.rotationThen = t.rotation;
+      break;
+    }
+    tracks.push_back(t);
+  }
+  hazards_ = std::move(tracks);
+}
+
+namespace {
+
+// Whether the segment from `a` to `b` meets the box of half extents `half`
+// centred on the origin (slab test), all in the box's own frame.
+bool SegmentHitsBox(glm::vec3 a, glm::vec3 b, glm::vec3 half) {
+  float enter = 0.0f, leave = 1.0f;
+  const glm::vec3 d = b - a;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < 1e-7f) {
+      if (a[i] < -half[i] || a[i] > half[i]) return false;
+      continue;
+    }
+    float t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+    if (enter > leave) return false;
+  }
+  return true;
+}
+
+// A margin around every hazard for the step by which the bot's look ahead
+// may be off, and more around a moving one, whose path is extrapolated.
+constexpr float kHazardMargin = 0.1f;
+constexpr float kMovingHazardMargin = 0.3f;
+// Bounces the character may let pass waiting for a clear moment before it
+// takes its chance at the top anyway (a bounce on the spot costs a streak
+// step, so waiting for ever only makes the jump harder).
+constexpr int kMaxWaits = 6;
+
+}  // namespace
+
+bool Autoplay::JumpIsClear(glm::vec3 p, float vy, float reach, float forwardDistance, float forwardSpeed,
+                           float slamDrop, float gravity, float bounceSpeed, float landingHeight,
+                           float step) const {
+  // The tap is taken in this frame; the jump starts at the next physics
+  // step, and the character falls freely until then.
+  const Clock& clock = world_.GetClock();
+  const float delay = std::max(0.0f, kPhysicsStep - static_cast<float>(clock.accumulator));
+  p.y += vy * delay;
+  vy -= gravity * delay;
+  const float endX = p.x + forwardDistance;
+  bool slamming = true;
+  for (float t = delay + step; p.x < endX && t < 2.0f; t += step) {
+    p.x = std::min(endX, p.x + forwardSpeed * step);
+    p.y += vy * step;
+    vy -= (slamming ? slamDrop : gravity) * step;
+    if (p.y < landingHeight) {
+      p.y = landingHeight;
+      vy = bounceSpeed;
+      slamming = false;
+    }
+    for (const HazardTrack& h : hazards_) {
+     // Where the hazard will be `t` seconds from now, going on as it goes
+     // now and, for one that swings to and fro, turned back.
+     for (const float way : {1.0f}) {
+      if (way < 0.0f && glm::length(h.spin) < 1e-3f && glm::length(h.velocity) < 1e-3f) continue;
+      const glm::vec3 at = h.position + h.velocity * (t * way);
+      const float turned = glm::length(h.spin) * t * way;
+      const glm::quat rotation =
+          std::fabs(turned) > 1e-6f ? glm::angleAxis(turned, glm::normalize(h.spin)) * h.rotation : h.rotation;
+      const glm::quat inverse = glm::inverse(rotation);
+      const glm::vec3 centre = h.collider->centre * h.scale;
+      const glm::vec3 extent = glm::abs(h.collider->size * h.scale) * 0.5f;
+      // A moving hazard's far end sweeps fastest: the margin grows with the
+      // distance it covers in a physics step.
+      const float sweep = glm::length(h.velocity) + glm::length(h.spin) * glm::length(extent);
+      const bool moving = sweep > 1e-3f;
+      const glm::vec3 half =
+          extent + glm::vec3(moving ? kMovingHazardMargin + sweep * kPhysicsStep : kHazardMargin);
+      const glm::vec3 a = inverse * (p - at) - centre;
+      const glm::vec3 b = inverse * (p + glm::vec3(reach, 0.0f, 0.0f) - at) - centre;
+      if (SegmentHitsBox(a, b, half)) return false;
+     }
+    }
+  }
+  return true;
+}
+
 // The ball takes a tap whenever it may slam, even during a forward jump.
 bool Autoplay::TapBall() {
   const Bouncer_V3* ball = world_.FindInScenes<Bouncer_V3>();
   if (!ball || !ball->canMove || ball->isDead || !ball->roundStarted) return false;
-  const float y = ball->GetTransform().Position().y;
-  const bool nearTop = y >= ball->curMaxHeight - ball->multiplierHeight * 0.5f;
-  if (!ball->canSlam || !ball->controllable || !nearTop) return false;
+  TrackHazards(ball->killerLayer);
+  const glm::vec3 at = ball->GetTransform().Position();
+  const bool pastTop = ball->motionDirection.y <= 0.0f;
+  const bool inWindow = at.y >= ball->curMaxHeight - ball->multiplierHeight * 0.5f;
+  if (!ball->canSlam || !ball->controllable) return false;
+  if (!inWindow && ball->motionDirection.y < 0.0f && windowSeen_) {
+    windowSeen_ = false;
+    ++waits_;
+  }
+  if (!pastTop || !inWindow) return false;
+  windowSeen_ = true;
+  const float frame = 1.0f / 60.0f;
+  if (waits_ < kMaxWaits && !JumpIsClear(at, ball->motionDirection.y, ball->myRadius, ball->forwardDistance,
+                                          ball->forwardSpeed, ball->slamPower, ball->gravityPower,
+                                          ball->curBouncePower, ball->myRadius, frame))
+    return false;
+  waits_ = 0;
+  windowSeen_ = false;
   world_.GetInput().QueuePress({0.5f, 0.6f});
   return true;
 }
 
+// The character takes its tap at the top of the bounce, the middle of the
+// slam window, or later in the window when a hazard would be in the way of
+// a jump started at the top; a bounce without a clear moment passes by.
 bool Autoplay::TapCharacter() {
   const Player* player = world_.FindInScenes<Player>();
   if (!player) return TapBall();
@@ -68,9 +212,25 @@ bool Autoplay::TapCharacter() {
     world_.GetInput().QueuePress({0.5f, 0.6f});
     return true;
   }
-  const float y = player->GetTransform().Position().y;
-  const bool nearTop = y >= player->curMaxHeight - player->multiplierHeight * 0.5f;
-  if (!player->canSlam || !player->canMoveForward || !player->controllable || !nearTop) return false;
+  TrackHazards(player->killerLayer);
+  const glm::vec3 at = player->GetTransform().Position();
+  const bool pastTop = player->motionDirection.y <= 0.0f;
+  const bool inWindow = at.y >= player->curMaxHeight - player->multiplierHeight;
+  if (!player->canSlam || !player->canMoveForward || !player->controllable) return false;
+  // A bounce whose window passed without a tap is one waited out.
+  if (!inWindow && player->motionDirection.y < 0.0f && windowSeen_) {
+    windowSeen_ = false;
+    ++waits_;
+  }
+  if (!pastTop || !inWindow) return false;
+  windowSeen_ = true;
+  if (waits_ < kMaxWaits &&
+      !JumpIsClear(at, player->motionDirection.y, player->myRadius, player->forwardDistance, player->forwardSpeed,
+                   player->slamPower, player->gravityPower, player->curBouncePower, player->groundDetectionHeight,
+                   kPhysicsStep))
+    return false;
+  waits_ = 0;
+  windowSeen_ = false;
   world_.GetInput().QueuePress({0.5f, 0.6f});
   return true;
 }

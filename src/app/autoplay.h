@@ -6,6 +6,11 @@
 #include <map>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/physics.h"
+#include "platform/schema.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -33,8 +38,35 @@ class Autoplay {
   // the cheapest the cash covers. False when none is.
   bool BuyCheapestUpgrade(const std::vector<UIButtonView>& views);
 
+  // A hazard's pose now and how it moved over the last frame, so that a
+  // moving one can be met where it will be.
+  struct HazardTrack {
+    const Collider* collider = nullptr;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 velocity{0.0f};     // units per second
+    glm::vec3 spin{0.0f};         // axis times radians per second
+    glm::vec3 scale{1.0f};
+    // The pose the motion is measured from, and when it was taken.
+    double since = 0.0;
+    glm::vec3 positionThen{0.0f};
+    glm::quat rotationThen{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  // Refreshes the tracks of the hazards on these layers.
+  void TrackHazards(LayerMask killers);
+  // Whether a forward jump started now, from this height and vertical
+  // speed, crosses no hazard (moving ones where they will be by then).
+  // `slamDrop` is the slam's acceleration, `gravity` the fall's after the
+  // landing that may come before the jump ends.
+  bool JumpIsClear(glm::vec3 position, float verticalSpeed, float reach, float forwardDistance,
+                   float forwardSpeed, float slamDrop, float gravity, float bounceSpeed, float landingHeight,
+                   float step) const;
+
   World& world_;
   bool gameplay_ = false;
+  std::vector<HazardTrack> hazards_;
+  int waits_ = 0;            // bounces let pass since the last tap
+  bool windowSeen_ = false;  // this bounce's window was reached untapped
   std::map<uint64_t, double> readySince_;
   uint64_t boughtFor_ = 0;  // the start control the bot last shopped before  // button handle -> real time
 };

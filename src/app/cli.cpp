@@ -176,6 +176,15 @@ int Main(int argc, char** argv) {
   for (CLI::App* sub : {prefsCmd, getCmd, setCmd}) sub->fallthrough();
   for (CLI::App* sub : prefsCmd->get_subcommands({})) sub->fallthrough();
 
+  DifficultyOptions difficulty;
+  CLI::App* difficultyCmd =
+      app.add_subcommand("difficulty", "Play each level many times headless and print its difficulty row");
+  difficultyCmd->add_option("--jobs", difficulty.jobs, "Trials run side by side (default: one per core)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 256));
+  difficultyCmd->add_flag("--markdown", difficulty.markdown, "Print the rows as a markdown table");
+  difficultyCmd->fallthrough();
+
   app.require_subcommand(0, 1);
   try {
     app.parse(argc, argv);
@@ -203,6 +212,7 @@ int Main(int argc, char** argv) {
   if (*checkCmd) return RunCheck(run, check);
   if (*editCmd) return RunEdit(run, edit);
   if (*prefsCmd) return RunPrefs(run, prefs);
+  if (*difficultyCmd) return RunDifficulty(run, difficulty);
   return RunGame(run);
 }
 

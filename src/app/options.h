@@ -54,6 +54,11 @@ struct PrefsOptions {
   bool forceFloat = false;
 };
 
+struct DifficultyOptions {
+  int jobs = 0;  // 0: one per core
+  bool markdown = false;
+};
+
 // $XDG_DATA_HOME/skyhoop, or ~/.local/share/skyhoop.
 std::string DefaultSaveDir();
 
@@ -62,5 +67,6 @@ int RunGame(const RunOptions& options);
 int RunCheck(const RunOptions& common, const CheckOptions& options);
 int RunEdit(const RunOptions& common, const EditOptions& options);
 int RunPrefs(const RunOptions& common, const PrefsOptions& options);
+int RunDifficulty(const RunOptions& common, const DifficultyOptions& options);
 
 }  // namespace sky::app
