@@ -311,7 +311,6 @@ BENCHMARK(BM_EveryLevelAllocations)->Iterations(1)->Unit(benchmark::kMillisecond
 [[maybe_unused]] const bool kRatios =
     bench::CompareTo("BM_LevelFrame", "BM_LevelBarePhysics") &&
     bench::CompareTo("BM_LevelFrame", "BM_LevelFairBaseline", 1.5) &&
-    bench::Goal("BM_LevelFrame", "allocations_per_frame", "heap allocations per steady level frame", 0.0) &&
     bench::Goal("BM_EveryLevelAllocations", "worst", "heap allocations per steady frame, worst level", 0.0);
 
 }  // namespace

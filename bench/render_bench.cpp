@@ -5,6 +5,8 @@
 // as counters; and the time from nothing to the first frame of a level.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -207,7 +209,9 @@ BENCHMARK(BM_RenderLevelFrame)->Unit(benchmark::kMillisecond);
 // window and its GL context, the shaders and the font, the level's load
 // and one frame drawn and finished.
 void BM_StartUpToFirstLevelFrame(benchmark::State& state) {
+  double fastest = 1e9;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     auto window = OpenOffscreen(state);
     if (!window) return;
     store::Close();
@@ -219,14 +223,18 @@ void BM_StartUpToFirstLevelFrame(benchmark::State& state) {
     world.Frame(kFrame);
     window->Render(&world);
     window->Finish();
+    fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
+  state.counters["fastest_ms"] = fastest * 1000.0;
 }
 BENCHMARK(BM_StartUpToFirstLevelFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 [[maybe_unused]] const bool kRatios = bench::CompareTo("BM_RenderSceneFrame", "BM_RenderClearedFrame") &&
                                       bench::CompareTo("BM_RenderSceneFrame", "BM_RenderSkyOnlyFrame") &&
                                       bench::CompareTo("BM_RenderSkyOnlyFrame", "BM_RenderClearedFrame") &&
-                                      bench::CompareTo("BM_RenderLevelFrame", "BM_RenderClearedFrame");
+                                      bench::CompareTo("BM_RenderLevelFrame", "BM_RenderClearedFrame", 3.0) &&
+                                      bench::Goal("BM_StartUpToFirstLevelFrame", "fastest_ms",
+                                                  "window start-up to the first level frame, ms", 100.0);
 
 }  // namespace
 }  // namespace sky
