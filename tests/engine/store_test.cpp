@@ -289,6 +289,38 @@ TEST_F(StoreTest, AReadOnlySaveIsPlayedButNotChanged) {
   }
 }
 
+// Garbage in a folder the game may not write: it cannot go aside, and
+// saying it went would be a lie; nothing is written over it.
+TEST_F(StoreTest, AFailedSetAsideIsSaidAsFailed) {
+  std::ofstream(File()) << "this is not a store at all\n";
+  const std::string before = Bytes(File());
+  fs::permissions(File(), fs::perms::owner_all | fs::perms::others_read);
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    log::SetQuiet(true);
+    if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) _exit(10);
+    log::Recorder logs;
+    int fault = 0;
+    if (store::Open(Dir())) fault |= 1;
+    if (!logs.Contains(LogLevel::Error, "cannot be moved aside")) fault |= 2;
+    if (logs.Contains("it was kept as")) fault |= 4;
+    store::SetInt("CURRENT_LEVEL", 1);
+    if (store::Flush()) fault |= 8;
+    store::Close();
+    _exit(fault);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  fs::permissions(dir_, fs::perms::owner_all);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "fault bits";
+  EXPECT_EQ(Bytes(File()), before);
+  EXPECT_EQ(CorruptCopies(), 0);
+}
+
 // A small file system of its own, filled to the last byte: the saved
 // progress is read and played, a flush is refused once and said, and once
 // there is room again the next flush point saves everything.
