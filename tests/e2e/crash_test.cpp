@@ -170,6 +170,29 @@ TEST(CrashTest, ASaveInUseStopsTheGameAndPrefs) {
     EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
 }
 
+// Saved values at the edge of what the game holds: the level number and the
+// attempt counter stay at the largest int, a best far past any distance is
+// shown as a large whole number, and nothing is undefined on the way.
+TEST(SavedLimits, LevelsAttemptsAndBestsAtTheLimitsPlayOn) {
+  const std::string save = FreshSaveDir("limits");
+  for (const char* set : {"CURRENT_LEVEL 2147483647", "ATTEMPT_NUMBER 2147483647", "FINISHED_TUTORIAL 1",
+                          "LEVEL_INDEX 2"})
+    ASSERT_EQ(RunProgram(fmt::format("prefs set {} --save-dir {}", set, save)).exitCode, 0) << set;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((save + "/prefs.sqlite3").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "INSERT OR REPLACE INTO prefs VALUES('CURRENT_MAX_SCORE', 1, 1e300)", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const auto run = RunProgram(fmt::format("--headless --autoplay --mute --rounds 1 --save-dir {}", save));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\"level\":2147483647,"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"best_m\":9000000000000000000"), std::string::npos) << run.out;
+  EXPECT_EQ(RunProgram(fmt::format("prefs get CURRENT_LEVEL --save-dir {}", save)).out, "2147483647\n");
+  const std::string attempt = RunProgram(fmt::format("prefs get ATTEMPT_NUMBER --save-dir {}", save)).out;
+  EXPECT_TRUE(attempt == "2147483647\n" || attempt == "1\n") << attempt;  // lost, or won
+}
+
 // A record that did not reach the disk is a failed run, not an empty file
 // and exit 0.
 TEST(OutputFiles, ARecordOntoAFullDiskFailsTheRun) {
