@@ -108,7 +108,12 @@ TEST(CrashTest, KillsAtRandomMomentsLoseNoReportedRound) {
   int wonLevel = 0;  // the highest regular level reported won
   bool tutorialWon = false;
   for (int kill = 0; kill < 20; ++kill) {
-    const std::string out = PlayAndKill(save, std::chrono::milliseconds(delayMs(random)), kill % 2 == 1);
+    // Every other kill waits for a report (however slow the machine) and
+    // strikes at once: progress is made, and the moment after a report is
+    // the one that matters.
+    const bool atReport = kill % 2 == 1;
+    const std::string out =
+        PlayAndKill(save, std::chrono::milliseconds(atReport ? 30000 : delayMs(random)), atReport);
     for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
       const std::string line = out.substr(at, end - at);
       if (line.find("\"round_end\"") == std::string::npos) continue;
