@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "app/options.h"
+#include "platform/number_text.h"
 
 namespace sky::app {
 namespace {
@@ -67,9 +68,7 @@ std::string ParseCount(const char* flag, const std::string& text, int64_t least,
 // Seconds: a number from 0 up.
 std::string ParseSeconds(const std::string& text, double& out) {
   double v = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [at, error] = std::from_chars(text.data(), end, v);
-  if (text.empty() || error != std::errc() || at != end || !(v >= 0.0) || !std::isfinite(v))
+  if (!ParseNumberText(text, v) || !(v >= 0.0) || !std::isfinite(v))
     return fmt::format("--seconds: expected a number of seconds, 0 or more, got \"{}\"", text);
   out = v;
   return {};

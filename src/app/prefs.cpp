@@ -7,6 +7,7 @@
 
 #include "app/options.h"
 #include "platform/log.h"
+#include "platform/number_text.h"
 #include "platform/store.h"
 #include "util/player_pref_keys.h"
 
@@ -61,8 +62,7 @@ int Set(const PrefsOptions& o) {
     store::SetInt(o.key, v);
   } else {
     float v = 0.0f;
-    auto [p, ec] = std::from_chars(begin, end, v);
-    if (ec != std::errc() || p != end || !std::isfinite(v)) {
+    if (!ParseNumberText(o.value, v) || !std::isfinite(v)) {
       fmt::print(stderr, "prefs set {}: expected a number, got \"{}\"\n", o.key, o.value);
       return 2;
     }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <fmt/format.h>
 
+#include "platform/number_text.h"
 #include "platform/world.h"
 
 namespace sky {
@@ -55,10 +56,7 @@ bool ToInt(std::string_view s, int64_t& out) {
   return ec == std::errc() && p == s.data() + s.size();
 }
 
-bool ToFloat(std::string_view s, float& out) {
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
-}
+bool ToFloat(std::string_view s, float& out) { return ParseNumberText(s, out); }
 
 // Written so that NaN, which from_chars accepts, is out of range too.
 bool InUnitRange(float v) { return v >= 0.0f && v <= 1.0f; }
