@@ -14,6 +14,7 @@
 
 #include "app/autoplay.h"
 #include "app/options.h"
+#include "app/page_probe.h"
 #include "app/round_report.h"
 #include "app/screenshot.h"
 #include "flow/level_manager.h"
@@ -206,37 +207,42 @@ std::string DefaultSaveDir() {
   return ".skyhoop";
 }
 
-int RunGame(const RunOptions& o) {
-  log::SetLevel(o.logLevel);
-  if (!PrepareSaveDir(o.saveDir)) return 1;
-  if (o.memoryMB > 0) device::OverrideSystemMemoryMB(o.memoryMB);
-  device::SetScreenSize(o.width, o.height);
-  if (o.safeArea) device::SetSafeArea(*o.safeArea);
-  audio::SetGlobalMute(o.mute);
+namespace {
 
-  WorldOptions wo;
-  wo.contentDir = o.contentDir;
-  wo.seed = o.seed;
-  // Declared before the world, so the store is flushed and closed after the
-  // world's teardown, whatever path leaves this function.
-  StoreSession session(o.saveDir);
+// Everything a run holds. Members are made in this order and torn down in
+// reverse: the store is flushed and closed after the world's teardown,
+// and the window (made before the world, so the drawable's size is the
+// screen's from the first layout on) closes after the world has gone.
+struct PlayRun {
+  explicit PlayRun(const RunOptions& o) : session(o.saveDir) {}
+  StoreSession session;
+  std::unique_ptr<GameWindow> window;
+  std::unique_ptr<World> world;
+  std::unique_ptr<RoundReport> rounds;
+  std::optional<Autoplay> bot;
+  Autoplay* Bot() { return bot ? &*bot : nullptr; }
+};
+
+// Sets the run up and loads its first scene: -1 when it may play,
+// otherwise the exit code.
+int StartRun(const RunOptions& o, PlayRun& run) {
   // Two copies of the game on one save would each undo the other's
   // progress; the store has said which file is in use.
   if (store::CurrentStatus() == store::Status::Busy) return 1;
-  // Before the world, so the drawable's size is the screen's from the
-  // first layout on; it closes after the world has gone.
-  std::unique_ptr<GameWindow> window;
   if (!o.headless) {
-    window = OpenWindow(o);
-    if (!window) return 1;
+    run.window = OpenWindow(o);
+    if (!run.window) return 1;
   }
-  World world(wo);
+  WorldOptions wo;
+  wo.contentDir = o.contentDir;
+  wo.seed = o.seed;
+  run.world = std::make_unique<World>(wo);
+  World& world = *run.world;
   if (!LoadScripts(o, world.GetInput())) return 2;
   world.GetInput().SetRecording(!o.recordFile.empty());
   analytics::OpenFile(o.saveDir + "/analytics.ndjson");
-  RoundReport rounds(world, o.rounds);
-  std::optional<Autoplay> bot;
-  if (!o.autoplay.empty()) bot.emplace(world, o.autoplay == "all");
+  run.rounds = std::make_unique<RoundReport>(world, o.rounds);
+  if (!o.autoplay.empty()) run.bot.emplace(world, o.autoplay == "all");
 
   const int sceneCount = world.SceneCount();
   if (sceneCount == 0) {
@@ -254,14 +260,12 @@ int RunGame(const RunOptions& o) {
     return 1;
   }
   if (!RoundsCanEnd(o, first)) return 1;
+  return -1;
+}
 
-  if (window) {
-    RunWindowed(o, world, *window, bot ? &*bot : nullptr);
-    if (!o.screenshotFile.empty() && !SaveLastFrame(o, world, *window)) return 1;
-  } else {
-    RunHeadless(o, world, bot ? &*bot : nullptr);
-  }
-
+// What is written once the frames are over; the exit code.
+int FinishRun(const RunOptions& o, PlayRun& run) {
+  World& world = *run.world;
   if (!o.recordFile.empty() && !WriteRecord(o.recordFile, world.GetInput())) return 1;
   // The level manager has logged what was wrong; the run cannot go on
   // without the scene, and waiting on it would never end.
@@ -271,6 +275,55 @@ int RunGame(const RunOptions& o) {
     return 1;
   }
   return 0;
+}
+
+// In a browser page the browser calls each frame and paces them, after
+// this function has returned: the run goes with the frames, and ends
+// (written, flushed and closed) after its last frame.
+void RunInPage(const RunOptions& o, std::unique_ptr<PlayRun> owned) {
+  std::shared_ptr<PlayRun> run(std::move(owned));
+  SetProbedWorld(run->world.get());
+  run->window->RunBrowserFrames([o, run, frame = int64_t{0}](double seconds) mutable {
+    World& world = *run->world;
+    if (RunIsOver(o, world, frame) || run->window->Poll(world.GetInput()).closeRequested) {
+      SetProbedWorld(nullptr);
+      FinishRun(o, *run);
+      log::Info("The run is over");
+      return false;
+    }
+    ++frame;
+    if (Autoplay* bot = run->Bot()) bot->BeforeFrame();
+    world.Frame(seconds);
+    run->window->Render(&world);
+    run->window->Present();
+    return true;
+  });
+}
+
+}  // namespace
+
+int RunGame(const RunOptions& o) {
+  log::SetLevel(o.logLevel);
+  if (!PrepareSaveDir(o.saveDir)) return 1;
+  if (o.memoryMB > 0) device::OverrideSystemMemoryMB(o.memoryMB);
+  device::SetScreenSize(o.width, o.height);
+  if (o.safeArea) device::SetSafeArea(*o.safeArea);
+  audio::SetGlobalMute(o.mute);
+
+  auto run = std::make_unique<PlayRun>(o);
+  if (const int code = StartRun(o, *run); code >= 0) return code;
+  if (run->window && GameWindow::FramesComeFromBrowser()) {
+    RunInPage(o, std::move(run));
+    return 0;
+  }
+  World& world = *run->world;
+  if (run->window) {
+    RunWindowed(o, world, *run->window, run->Bot());
+    if (!o.screenshotFile.empty() && !SaveLastFrame(o, world, *run->window)) return 1;
+  } else {
+    RunHeadless(o, world, run->Bot());
+  }
+  return FinishRun(o, *run);
 }
 
 }  // namespace sky::app

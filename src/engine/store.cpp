@@ -1,4 +1,4 @@
-// The save store on SQLite: WAL journal, synchronous FULL, a validation
+// The save store on SQLite: WAL journal (a rollback journal in a browser page), synchronous FULL, a validation
 // query on open, and a file that is not a store set aside instead of
 // overwritten. Every other failure (a lock, a full disk, a read-only
 // folder) leaves the file exactly as it is: the player's progress is worth
@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/persist.h"
 #include "platform/log.h"
 
 namespace sky::store {
@@ -154,13 +155,22 @@ bool HasPrefsTable(sqlite3* db, bool& has, Attempt& a) {
   return rc == SQLITE_ROW || rc == SQLITE_DONE || Fail(db, a);
 }
 
+#ifdef __EMSCRIPTEN__
+// A browser page has no shared memory for WAL's index; a rollback journal
+// keeps each flush atomic there, and is gone by the time the folder is
+// copied to the browser's storage.
+constexpr const char* kJournalMode = "PRAGMA journal_mode=DELETE";
+#else
+constexpr const char* kJournalMode = "PRAGMA journal_mode=WAL";
+#endif
+
 // Validates, sets the journal up (when writable) and reads. A file that is
 // not a database only fails on its first statement, so the validation
 // query comes before anything that could write.
 bool PrepareAndRead(sqlite3* db, bool configure, Values& values, Attempt& a) {
   if (!Exec(db, "SELECT count(*) FROM sqlite_master")) return Fail(db, a);
   const bool writable = configure && !sqlite3_db_readonly(db, "main");
-  if (writable && !(Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=FULL"))) return Fail(db, a);
+  if (writable && !(Exec(db, kJournalMode) && Exec(db, "PRAGMA synchronous=FULL"))) return Fail(db, a);
   bool has = false;
   if (!HasPrefsTable(db, has, a)) return false;
   if (!has && writable &&
@@ -394,6 +404,7 @@ bool Flush() {
   s.failureSaid = false;
   s.dirty.clear();
   s.cleared = false;
+  PersistSaveFiles();
   return s.saved = true;
 }
 

@@ -5,6 +5,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,16 @@ class GameWindow {
   // Waits until the GPU has finished the frame.
   void Finish() const;
   FrameStats Stats() const;
+
+  // True in a browser page, where the browser calls the frames: a loop of
+  // our own would never let it draw or deliver an event.
+  static bool FramesComeFromBrowser();
+  // Hands the frames to the browser and returns: `frame` runs at every
+  // animation frame with the seconds since the previous one, until it
+  // returns false, and is destroyed then; it must own what it uses. While
+  // the tab is hidden no frame runs; the store is flushed and the sound
+  // paused when it hides. Outside a page it runs nothing.
+  void RunBrowserFrames(std::function<bool(double seconds)> frame);
 
   struct State;
 

@@ -3,7 +3,7 @@
 // compiler. Only the renderer's files include this header.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
 // The renderer: sky, shadows, shapes and UI, in that order.
 #include "engine/render/renderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 
 #include <algorithm>
 #include <cstring>

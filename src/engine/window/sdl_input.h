@@ -22,7 +22,13 @@ class SdlInput {
   SdlInput& operator=(const SdlInput&) = delete;
 
   void Handle(const SDL_Event& event, Input& input, WindowEvents& out);
+#ifdef __EMSCRIPTEN__
+  // A page plays on while another window has the focus; a hidden tab is
+  // away (and gets no frames from the browser).
+  bool InBackground() const { return hidden_; }
+#else
   bool InBackground() const { return hidden_ || minimised_ || unfocused_ || appAway_; }
+#endif
 
  private:
   void HandleWindow(const SDL_WindowEvent& e, WindowEvents& out);

@@ -1,7 +1,7 @@
 // The SDL window and its OpenGL 3.3 core (or ES 3.0) context.
 #include "engine/window/sdl_video.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -24,6 +24,11 @@ bool HasDisplay() {
 // and without it and without a display the offscreen driver is used.
 void ChooseDriver(SurfaceKind surface) {
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+#ifdef __EMSCRIPTEN__
+  // The page's canvas is the display; there is no other driver.
+  (void)surface;
+  return;
+#endif
   if (surface == SurfaceKind::Offscreen) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     return;
@@ -33,6 +38,7 @@ void ChooseDriver(SurfaceKind surface) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
 }
 
+#ifndef __EMSCRIPTEN__
 // Shrinks a window that would not fit the usable part of the display,
 // keeping its shape.
 glm::ivec2 FitToDisplay(glm::ivec2 size) {
@@ -47,10 +53,21 @@ glm::ivec2 FitToDisplay(glm::ivec2 size) {
             fitted.y);
   return fitted;
 }
+#endif
+
+#ifdef __EMSCRIPTEN__
+// A page's context is WebGL2 (OpenGL ES 3.0) or none at all: SDL fails to
+// create it where the browser lacks WebGL2.
+int GlVersion() { return 30; }
+bool IsDesktopGl() { return false; }
+#else
+int GlVersion() { return epoxy_gl_version(); }
+bool IsDesktopGl() { return epoxy_is_desktop_gl(); }
+#endif
 
 bool ContextIsUsable(bool gles, std::string& error) {
-  const int version = epoxy_gl_version();
-  const bool desktop = epoxy_is_desktop_gl();
+  const int version = GlVersion();
+  const bool desktop = IsDesktopGl();
   if (gles ? (!desktop && version >= 30) : (desktop && version >= 33)) return true;
   const char* name = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   error = fmt::format("the GL context is \"{}\", but {} is needed", name ? name : "unknown",
@@ -81,9 +98,15 @@ bool SdlVideo::Open(const WindowSettings& settings, std::string& error) {
     error = "a window was asked for, but SDL runs its offscreen driver";
     return false;
   }
-  if (!CreateWithContext(settings, settings.openGles, error)) {
+#ifdef __EMSCRIPTEN__
+  // A page has WebGL2, which is OpenGL ES 3.0, and nothing else.
+  const bool gles = true;
+#else
+  const bool gles = settings.openGles;
+#endif
+  if (!CreateWithContext(settings, gles, error)) {
     // Some EGL systems offer OpenGL ES only; the shaders run there too.
-    if (settings.openGles) return false;
+    if (gles) return false;
     std::string esError;
     Destroy();
     if (!CreateWithContext(settings, true, esError)) {
@@ -115,7 +138,10 @@ bool SdlVideo::CreateWithContext(const WindowSettings& settings, bool gles, std:
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
   glm::ivec2 size(std::max(settings.width, 1), std::max(settings.height, 1));
+#ifndef __EMSCRIPTEN__
+  // A page's canvas is sized by the page itself.
   if (!offscreen_) size = FitToDisplay(size);
+#endif
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (!offscreen_) flags |= SDL_WINDOW_SHOWN;
   window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
