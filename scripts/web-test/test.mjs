@@ -1,0 +1,240 @@
+// Browser tests of the page in build/web/: node test.mjs [PAGE_DIR] [OUT_DIR].
+// Serves the page on 127.0.0.1, drives the system's Chromium headless over
+// the DevTools protocol and checks, as a player would see it: the start
+// screen is drawn, the bot's rounds print their round_end lines, touches
+// start a round and make the character jump, progress survives a reload,
+// and the page starts again with the server gone. Exit 0 when all pass.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { serve } from './serve.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const repo = resolve(here, '../..');
+const pageDir = resolve(process.argv[2] || join(repo, 'build/web'));
+const outDir = resolve(process.argv[3] || join(repo, 'build/web-test'));
+mkdirSync(outDir, { recursive: true });
+
+const MAX_PAGE_BYTES = 10 * 1000 * 1000;
+const MAX_FIRST_FRAME_MS = 3000;
+// The bot plays the tutorial and the first level in real time.
+const AUTOPLAY_TIMEOUT_MS = 240000;
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no Chromium on PATH (install Debian\'s chromium, or set CHROMIUM to its path)');
+}
+
+const results = [];
+async function check(name, body) {
+  const started = Date.now();
+  try {
+    const note = await body();
+    results.push({ name, ok: true });
+    console.log(`PASS ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)${note ? ': ' + note : ''}`);
+  } catch (e) {
+    results.push({ name, ok: false });
+    console.log(`FAIL ${name}: ${e.message}`);
+  }
+}
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+async function until(what, timeoutMs, test, everyMs = 100) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await test();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out after ${timeoutMs / 1000} s waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, everyMs));
+  }
+}
+
+// The game's state, once its program runs (null before).
+const probe = (page) => page.evaluate(() => (window.Module && Module.calledRun
+  ? JSON.parse(Module.UTF8ToString(Module._skyhoop_probe())) : null));
+
+// Opens the page and collects what it prints.
+async function open(browser, base, query) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 405, height: 720, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  const lines = [];
+  page.on('console', (m) => lines.push(m.text()));
+  page.on('pageerror', (e) => lines.push('pageerror: ' + e.message));
+  await page.goto(base + query);
+  return { page, lines };
+}
+
+async function startScreen(page, lines) {
+  return until('the start control', 20000, async () => {
+    const error = await page.evaluate(() => window.skyhoopError);
+    if (error) throw new Error('the page shows an error: ' + error + '\n' + lines.slice(-5).join('\n'));
+    const state = await probe(page);
+    return state && state.controls && state.controls.find((c) => c.call === 'StartRound' && c.ready) && state;
+  });
+}
+
+// Share of pixels unlike the loading screen's colour, and the number of
+// distinct colours (in steps of 16), of a PNG screenshot.
+async function pixelStats(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const colours = new Set();
+    let unlike = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      colours.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | (d[i + 2] >> 4));
+      if (Math.abs(d[i] - 0x1d) + Math.abs(d[i + 1] - 0x2b) + Math.abs(d[i + 2] - 0x53) > 30) unlike++;
+    }
+    return { colours: colours.size, unlike: unlike / (d.length / 4), width: c.width, height: c.height };
+  }, png.toString('base64'));
+}
+
+function roundEnds(lines) {
+  return lines.filter((l) => l.includes('"event":"round_end"')).map((l) => JSON.parse(l));
+}
+
+const chromium = findChromium();
+const profile = mkdtempSync(join(tmpdir(), 'skyhoop-chromium-'));
+const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
+  '--disable-default-apps', '--mute-audio', '--autoplay-policy=no-user-gesture-required'];
+// Chromium refuses to start as root with its sandbox; users are not root.
+if (process.getuid?.() === 0) args.push('--no-sandbox');
+
+const server = await serve(pageDir, 0);
+const base = `http://127.0.0.1:${server.address().port}/`;
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: profile });
+const buildScenes = JSON.parse(readFileSync(join(repo, 'content/build.json'), 'utf8')).scenes;
+
+try {
+  await check('the page is at most 10 MB', () => {
+    const bytes = readdirSync(pageDir).reduce((sum, f) => sum + statSync(join(pageDir, f)).size, 0);
+    assert(bytes <= MAX_PAGE_BYTES, `${bytes} bytes`);
+    return `${(bytes / 1e6).toFixed(2)} MB`;
+  });
+
+  await check('the start screen is drawn', async () => {
+    const { page, lines } = await open(browser, base, '?save=start');
+    await startScreen(page, lines);
+    const firstFrame = await page.evaluate(() => window.skyhoopFirstFrameMs);
+    const png = await page.screenshot({ path: join(outDir, 'start.png') });
+    const stats = await pixelStats(page, png);
+    await page.close();
+    assert(stats.colours >= 24, `only ${stats.colours} colours on screen`);
+    assert(stats.unlike >= 0.5, `${Math.round(stats.unlike * 100)}% of the screen is drawn`);
+    assert(firstFrame <= MAX_FIRST_FRAME_MS, `the first frame came after ${Math.round(firstFrame)} ms`);
+    return `first frame after ${Math.round(firstFrame)} ms, ${stats.colours} colours, start.png`;
+  });
+
+  let rounds = [];
+  await check('?autoplay&rounds=2 prints the tutorial\'s and the first level\'s round_end lines', async () => {
+    const { page, lines } = await open(browser, base, '?autoplay&rounds=2&seed=1&save=auto');
+    await until('two round_end lines', AUTOPLAY_TIMEOUT_MS, async () => {
+      const error = await page.evaluate(() => window.skyhoopError);
+      if (error) throw new Error('the page shows an error: ' + error);
+      return roundEnds(lines).length >= 2;
+    }, 500);
+    rounds = roundEnds(lines);
+    // The run ends after the second round: its progress is in the browser's storage once the copy is done.
+    await until('the end of the run', 10000, () => page.evaluate(() => window.Module.skyhoopSyncs > 0 &&
+      !window.Module.skyhoopSyncing && Module.skyhoopRunOver));
+    await page.screenshot({ path: join(outDir, 'autoplay.png') });
+    await page.close();
+    assert(rounds[0].scene === buildScenes.indexOf('tutorial'), `the first round was scene ${rounds[0].scene}`);
+    assert(rounds[0].won, 'the bot lost the tutorial');
+    assert(rounds[1].scene !== rounds[0].scene && rounds[1].level === 1,
+      `the second round was scene ${rounds[1].scene}, level ${rounds[1].level}`);
+    return rounds.map((r) => JSON.stringify(r)).join(' ');
+  });
+
+  await check('after a reload the saved level is the next one', async () => {
+    assert(rounds.length >= 2, 'no rounds were played');
+    const last = rounds[1];
+    const { page, lines } = await open(browser, base, '?save=auto');
+    const state = await startScreen(page, lines);
+    await page.close();
+    const expected = last.won ? last.scene + 1 : last.scene;
+    assert(state.scene === expected, `scene ${state.scene} loaded, expected ${expected}`);
+    return `scene ${state.scene} (${buildScenes[state.scene]})`;
+  });
+
+  await check('touches start a round and a tap makes the character jump', async () => {
+    const { page, lines } = await open(browser, base, '?save=touch');
+    const state = await startScreen(page, lines);
+    const start = state.controls.find((c) => c.call === 'StartRound');
+    const size = await page.evaluate(() => [innerWidth, innerHeight]);
+    await page.touchscreen.tap(start.x * size[0], start.y * size[1]);
+    await until('the round to start', 5000, async () => {
+      const s = await probe(page);
+      return s.player && s.player.canMove;
+    });
+    // Untouched, the character keeps its place along the level (the
+    // tutorial holds it on its prompt).
+    let before = await probe(page);
+    const still = await until('the character to hold its place', 10000, async () => {
+      await new Promise((r) => setTimeout(r, 700));
+      const now = await probe(page);
+      const holds = Math.abs(now.player.x - before.player.x) < 0.01;
+      before = now;
+      return holds && now;
+    }, 0);
+    let taps = 0;
+    const moved = await until('a forward jump', 10000, async () => {
+      const s = await probe(page);
+      if (s.player.jumpingForward || s.player.x > still.player.x + 0.5) return s;
+      taps++;
+      await page.touchscreen.tap(size[0] / 2, size[1] * 0.6);
+      return null;
+    }, 300);
+    await page.screenshot({ path: join(outDir, 'touch.png') });
+    await page.close();
+    return `x ${still.player.x.toFixed(2)} -> ${moved.player.x.toFixed(2)} after ${taps} tap(s)`;
+  });
+
+  await check('with the server gone, a reload still starts', async () => {
+    const { page, lines } = await open(browser, base, '?save=offline');
+    await until('the offline copy', 20000, () => page.evaluate(async () =>
+      !!navigator.serviceWorker.controller && (await caches.keys()).length > 0 &&
+      (await (await caches.open('skyhoop-page')).keys()).length >= 9));
+    await startScreen(page, lines);
+    server.closeAllConnections();
+    await new Promise((r) => server.close(r));
+    lines.length = 0;
+    await page.reload();
+    const state = await startScreen(page, lines);
+    const png = await page.screenshot({ path: join(outDir, 'offline.png') });
+    const stats = await pixelStats(page, png);
+    await page.close();
+    assert(stats.colours >= 24, `only ${stats.colours} colours on screen`);
+    return `scene ${state.scene} drawn without a server`;
+  });
+} finally {
+  await browser.close();
+  server.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+
+const failed = results.filter((r) => !r.ok).length;
+console.log(`${results.length - failed} of ${results.length} browser tests passed`);
+writeFileSync(join(outDir, 'results.json'), JSON.stringify(results, null, 2));
+process.exit(failed ? 1 : 0);
