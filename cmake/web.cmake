@@ -1,6 +1,7 @@
-# The browser build: the same sources, compiled by Emscripten against the
-# libraries scripts/web built from Debian's source packages (in
-# SKYHOOP_WEB_DEPS), linked into one page in SKYHOOP_WEB_OUT.
+# The browser build: the same sources and layers as the desktop, compiled
+# by Emscripten against the libraries scripts/web built from Debian's
+# source packages (in SKYHOOP_WEB_DEPS), linked into one page in
+# SKYHOOP_WEB_OUT.
 set(SKYHOOP_WEB_DEPS "" CACHE PATH "Prefix of the libraries built for the browser")
 set(SKYHOOP_WEB_OUT "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page's files go")
 if(NOT EXISTS "${SKYHOOP_WEB_DEPS}/lib/libSDL2.a")
@@ -15,21 +16,39 @@ add_compile_options(${SKYHOOP_WEB_FLAGS}
   # shim includes knowingly.
   -Wno-deprecated-experimental-coroutine)
 
-file(GLOB_RECURSE SKYHOOP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-list(FILTER SKYHOOP_SOURCES EXCLUDE REGEX ".*/src/app/main\\.cpp$")
+# Header-only libraries (glm, fmt, nlohmann-json, CLI11, stb) come from the
+# system's include folder, searched after Emscripten's own, so its libc++
+# and GL headers win. fmt is used header-only.
+add_library(skyhoop_platform INTERFACE)
+target_include_directories(skyhoop_platform INTERFACE ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(skyhoop_platform INTERFACE "SHELL:-idirafter /usr/include")
+target_compile_definitions(skyhoop_platform INTERFACE GLM_ENABLE_EXPERIMENTAL FMT_HEADER_ONLY)
 
-add_executable(skyhoop ${SKYHOOP_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
-target_include_directories(skyhoop PRIVATE ${CMAKE_SOURCE_DIR}/src)
-# Header-only libraries come from the system's include folder, after
-# Emscripten's own, so its libc++ and GL headers win.
-target_include_directories(skyhoop SYSTEM PRIVATE ${SKYHOOP_WEB_DEPS}/include
+add_library(skyhoop_system INTERFACE)
+target_include_directories(skyhoop_system SYSTEM INTERFACE ${SKYHOOP_WEB_DEPS}/include
   ${SKYHOOP_WEB_DEPS}/include/bullet ${SKYHOOP_WEB_DEPS}/include/SDL2)
-target_compile_options(skyhoop PRIVATE "SHELL:-idirafter /usr/include" "SHELL:-idirafter /usr/include/stb")
-target_compile_definitions(skyhoop PRIVATE GLM_ENABLE_EXPERIMENTAL FMT_HEADER_ONLY
-  SKYHOOP_SOURCE_DIR="/")
-target_link_libraries(skyhoop PRIVATE ${SKYHOOP_WEB_DEPS}/lib/libSDL2.a
+target_compile_options(skyhoop_system INTERFACE "SHELL:-idirafter /usr/include/stb")
+target_link_libraries(skyhoop_system INTERFACE ${SKYHOOP_WEB_DEPS}/lib/libSDL2.a
   ${SKYHOOP_WEB_DEPS}/lib/libsqlite3.a ${SKYHOOP_WEB_DEPS}/lib/libBulletDynamics.a
   ${SKYHOOP_WEB_DEPS}/lib/libBulletCollision.a ${SKYHOOP_WEB_DEPS}/lib/libLinearMath.a)
+
+set(SKYHOOP_GAME_SOURCES)
+foreach(folder util feedback camera economy bounce flight hud flow)
+  file(GLOB_RECURSE folder_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  list(APPEND SKYHOOP_GAME_SOURCES ${folder_sources})
+endforeach()
+file(GLOB_RECURSE SKYHOOP_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/*.cpp)
+file(GLOB SKYHOOP_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
+
+add_library(skyhoop_engine OBJECT ${SKYHOOP_ENGINE_SOURCES})
+target_link_libraries(skyhoop_engine PUBLIC skyhoop_platform PRIVATE skyhoop_system)
+add_library(skyhoop_game OBJECT ${SKYHOOP_GAME_SOURCES})
+target_link_libraries(skyhoop_game PUBLIC skyhoop_platform)
+add_library(skyhoop_app OBJECT ${SKYHOOP_APP_SOURCES})
+target_link_libraries(skyhoop_app PUBLIC skyhoop_platform)
+
+add_executable(skyhoop)
+target_link_libraries(skyhoop PRIVATE skyhoop_app skyhoop_game skyhoop_engine skyhoop_system)
 set(SKYHOOP_WEB_PRE ${CMAKE_SOURCE_DIR}/web/pre.js)
 target_link_options(skyhoop PRIVATE ${SKYHOOP_WEB_FLAGS}
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
@@ -39,14 +58,13 @@ target_link_options(skyhoop PRIVATE ${SKYHOOP_WEB_FLAGS}
   -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString
   -lopenal -lidbfs.js
   --pre-js ${SKYHOOP_WEB_PRE}
-  --preload-file ${CMAKE_SOURCE_DIR}/content@/content
-  --exclude-file "*/LICENSE*")
+  --preload-file ${CMAKE_SOURCE_DIR}/content@/content)
 set_target_properties(skyhoop PROPERTIES SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${SKYHOOP_WEB_OUT}
   LINK_DEPENDS "${SKYHOOP_WEB_PRE}")
 
-# The page around the program: its HTML, the manifest, the icon and the
-# service worker that lets it start offline.
+# The page around the program: its HTML and script, the manifest, the icon
+# and the service worker that lets it start offline.
 file(GLOB SKYHOOP_WEB_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*)
 add_custom_command(TARGET skyhoop POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${SKYHOOP_WEB_PAGE_FILES} ${SKYHOOP_WEB_OUT}/

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstdlib>
 #include <string>
@@ -48,6 +49,24 @@ inline bool IsGeneralFormat(std::string_view t) {
   return i == t.size();
 }
 
+// The C library's reading of a text in that format; what Parse uses where
+// from_chars is missing (and what the tests hold against from_chars).
+template <class T>
+bool ParseWithStrtod(std::string_view text, T& out) {
+  if (!IsGeneralFormat(text)) return false;
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  const T v = sizeof(T) == sizeof(float) ? static_cast<T>(std::strtof(copy.c_str(), &end))
+                                         : static_cast<T>(std::strtod(copy.c_str(), &end));
+  if (end != copy.c_str() + copy.size()) return false;
+  // Out of range is overflow or a value too small to be anything but 0; a
+  // tiny (subnormal) value is a number, as from_chars reads it.
+  if (errno == ERANGE && (v == T(0) || std::isinf(v))) return false;
+  out = v;
+  return true;
+}
+
 template <class T>
 bool Parse(std::string_view text, T& out) {
 #if defined(__cpp_lib_to_chars)
@@ -57,15 +76,7 @@ bool Parse(std::string_view text, T& out) {
   out = v;
   return true;
 #else
-  if (!IsGeneralFormat(text)) return false;
-  const std::string copy(text);
-  char* end = nullptr;
-  errno = 0;
-  const T v = sizeof(T) == sizeof(float) ? static_cast<T>(std::strtof(copy.c_str(), &end))
-                                         : static_cast<T>(std::strtod(copy.c_str(), &end));
-  if (errno == ERANGE || end != copy.c_str() + copy.size()) return false;
-  out = v;
-  return true;
+  return ParseWithStrtod(text, out);
 #endif
 }
 
