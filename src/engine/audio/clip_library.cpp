@@ -10,6 +10,10 @@
 #include <numeric>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/audio/synth_clips.h"
 #include "engine/audio/wav_file.h"
 #include "platform/log.h"
@@ -66,9 +70,17 @@ class SynthCache {
   }
 
   void RenderAllInBackground() {
+#ifdef __EMSCRIPTEN__
+    // A page has no threads: the clips render one at a time between the
+    // browser's frames, short ones first, on its event loop.
+    if (scheduled_) return;
+    scheduled_ = true;
+    emscripten_async_call(&SynthCache::RenderNextLater, this, 0);
+#else
     std::lock_guard lock(mutex_);
     if (worker_.joinable()) return;
     worker_ = std::thread([this] { RenderAll(); });
+#endif
   }
 
  private:
@@ -91,29 +103,45 @@ class SynthCache {
     }
     ready_.notify_all();
   }
-  void RenderAll() {
+  // Renders the shortest clip not rendered yet; false when none is left.
+  bool RenderNext() {
     const auto& recipes = synth::Recipes();
-    std::vector<int> order(recipes.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return recipes[Index(a)].seconds < recipes[Index(b)].seconds;
-    });
-    for (int recipe : order) {
-      if (stop_) return;
+    if (order_.empty()) {
+      order_.resize(recipes.size());
+      std::iota(order_.begin(), order_.end(), 0);
+      std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        return recipes[Index(a)].seconds < recipes[Index(b)].seconds;
+      });
+    }
+    for (int recipe : order_) {
       {
         std::lock_guard lock(mutex_);
         if (state_[Index(recipe)] != kNone) continue;
         state_[Index(recipe)] = kRendering;
       }
       Store(recipe, Render(recipe));
+      return true;
+    }
+    return false;
+  }
+  void RenderAll() {
+    while (!stop_ && RenderNext()) {
     }
   }
+#ifdef __EMSCRIPTEN__
+  static void RenderNextLater(void* self) {
+    auto* cache = static_cast<SynthCache*>(self);
+    if (!cache->stop_ && cache->RenderNext()) emscripten_async_call(&SynthCache::RenderNextLater, self, 0);
+  }
+  bool scheduled_ = false;
+#endif
 
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<std::unique_ptr<PcmClip>> clips_;
   std::unique_ptr<std::atomic<int>[]> state_;
   std::atomic<bool> stop_{false};
+  std::vector<int> order_;  // recipes, shortest first (the worker's alone once it runs)
   std::thread worker_;
 };
 
