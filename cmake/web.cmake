@@ -47,6 +47,13 @@ target_link_libraries(skyhoop_game PUBLIC skyhoop_platform)
 add_library(skyhoop_app OBJECT ${SKYHOOP_APP_SOURCES})
 target_link_libraries(skyhoop_app PUBLIC skyhoop_platform)
 
+# The same few heavy headers open almost every file: compile them once.
+foreach(layer engine game app)
+  target_precompile_headers(skyhoop_${layer} PRIVATE <vector> <string> <memory> <functional> <map>
+    <glm/glm.hpp> <glm/gtc/quaternion.hpp> <fmt/format.h>
+    ${CMAKE_SOURCE_DIR}/src/platform/schema.h ${CMAKE_SOURCE_DIR}/src/platform/world.h)
+endforeach()
+
 add_executable(skyhoop)
 target_link_libraries(skyhoop PRIVATE skyhoop_app skyhoop_game skyhoop_engine skyhoop_system)
 set(SKYHOOP_WEB_PRE ${CMAKE_SOURCE_DIR}/web/pre.js)
