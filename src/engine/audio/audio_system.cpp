@@ -26,12 +26,14 @@ float SafePitch(float p) { return std::isnan(p) ? 1.0f : std::clamp(p, kMinPitch
 
 AudioSystem::AudioSystem() : clips_(World::Current().Options().contentDir) {
   buffers_.assign(static_cast<size_t>(clips_.Count()), 0);
+  bufferTried_.assign(static_cast<size_t>(clips_.Count()), 0);
   if (!output_.Open()) {
     log::Warning("No sound device: the game runs silent");
   } else {
     clips_.RenderInBackground();
   }
   voices_.reserve(32);
+  freeVoices_.reserve(32);
   playing_.reserve(32);
 }
 
@@ -97,10 +99,25 @@ const AudioSystem::Voice* AudioSystem::VoiceOf(const Speaker& s) const {
 
 uint32_t AudioSystem::BufferFor(int clip) {
   auto& buffer = buffers_[static_cast<size_t>(clip)];
-  if (!buffer && output_.IsOpen())
-    if (const PcmClip* pcm = clips_.ReadySamples(clip))
+  auto& tried = bufferTried_[static_cast<size_t>(clip)];
+  // A clip the device refused is not offered again (its error was logged).
+  if (!buffer && !tried && output_.IsOpen())
+    if (const PcmClip* pcm = clips_.ReadySamples(clip)) {
+      tried = 1;
       buffer = output_.CreateBuffer(*pcm, clips_.At(clip).name);
+    }
   return buffer;
+}
+
+void AudioSystem::BindReadyClips() {
+  if (allBound_ || !output_.IsOpen()) return;
+  bool all = true;
+  for (int clip = 0; clip < clips_.Count(); ++clip)
+    if (!bufferTried_[static_cast<size_t>(clip)]) {
+      BufferFor(clip);
+      all = all && bufferTried_[static_cast<size_t>(clip)];
+    }
+  allBound_ = all;
 }
 
 void AudioSystem::Bind(Voice& v, int clip) {
@@ -116,7 +133,11 @@ void AudioSystem::Bind(Voice& v, int clip) {
 
 void AudioSystem::CatchUp(Voice& v) {
   const uint32_t buffer = BufferFor(v.clip);
-  if (!buffer) return;
+  if (!buffer) {
+    // Refused by the device: it stays silent, as a first play would.
+    if (bufferTried_[static_cast<size_t>(v.clip)]) v.awaitingSamples = false;
+    return;
+  }
   v.awaitingSamples = false;
   output_.Stop(v.source);
   output_.SetBuffer(v.source, buffer);
@@ -201,6 +222,7 @@ bool AudioSystem::Running(const Voice& v) const {
 }
 
 void AudioSystem::LateFrame() {
+  BindReadyClips();
   const double delta = Clock::Current().realFrameDelta;
   // Backwards: finishing a voice swaps the last one into its slot.
   for (size_t i = playing_.size(); i-- > 0;) {

@@ -82,6 +82,9 @@ class AudioSystem : public WorldSystem {
   void CatchUp(Voice& v);
   // The clip's buffer, made from its samples if they are ready; 0 if not.
   uint32_t BufferFor(int clip);
+  // Makes the buffers of the clips whose samples have become ready, so
+  // that a first play in the game binds a buffer that exists already.
+  void BindReadyClips();
   void Finish(Voice& v);
   void Sync(Voice& v);
   float GroupGain(SoundGroup group) const;
@@ -89,7 +92,9 @@ class AudioSystem : public WorldSystem {
 
   ClipLibrary clips_;
   AlOutput output_;
-  std::vector<uint32_t> buffers_;  // per clip; 0 until first played
+  std::vector<uint32_t> buffers_;  // per clip; 0 until its samples are ready
+  std::vector<uint8_t> bufferTried_;  // per clip: the device was asked once
+  bool allBound_ = false;
   std::vector<Voice> voices_;
   std::vector<int> freeVoices_;
   std::vector<int> playing_;  // voices playing or paused
