@@ -196,7 +196,9 @@ void World::Frame(double realDelta) {
 
   // 6. Destruction and scene loads.
   w.phase = FramePhase::EndOfFrame;
-  DestroyQueued();
+  // An editor command's removals stay queued: the scene writer writes
+  // them from the queue.
+  if (!w.editorCommand) DestroyQueued();
   AdvanceLoad();
 
   w.phase = FramePhase::Idle;

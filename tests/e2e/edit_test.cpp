@@ -10,6 +10,7 @@
 
 #include "app/options.h"
 #include "platform/content.h"
+#include "platform/routine.h"
 #include "platform/schema.h"
 #include "platform/world.h"
 
@@ -49,6 +50,7 @@ class EdProbe : public Component {
     s.Command("Lift", &EdProbe::Lift);
     s.Command("Adopt", &EdProbe::Adopt);
     s.Command("Drop", &EdProbe::Drop);
+    s.Command("DropAndWait", &EdProbe::DropAndWait);
     s.Command("Spawn", &EdProbe::Spawn);
     s.Command("PointAtNew", &EdProbe::PointAtNew);
     s.Command("Retire", &EdProbe::Retire);
@@ -68,6 +70,15 @@ class EdProbe : public Component {
   void Drop() {
     for (auto& item : items)
       if (item) World::Current().Destroy(item.Get());
+  }
+  // A command that removes objects and then works on over a few frames.
+  void DropAndWait() {
+    Drop();
+    Run(C_Wait());
+  }
+  Routine C_Wait() {
+    for (int i = 0; i < 3; ++i) co_await NextFrame{};
+    power += 1.0f;
   }
   void Spawn() {
     SceneObject* spark = World::Current().CreateObject("Spark", &Object());
@@ -204,6 +215,19 @@ TEST_F(EditTest, DestroyRemovesNodesAndEmptiesReferencesToThem) {
   EXPECT_EQ(Text(), Expected("drop.json"));
 }
 
+TEST_F(EditTest, ObjectsRemovedBeforeACommandsRoutineRunsOnAreStillWrittenAsRemoved) {
+  const EditRun run = Edit("DropAndWait", {"boss"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  // As Drop, and the routine's own change once it has run to its end.
+  std::string expected = Expected("drop.json");
+  EXPECT_NE(Text(), expected);
+  const std::string power = "\"power\": 2.5";
+  ASSERT_NE(Text().find(power), std::string::npos) << Text();
+  std::string text = Text();
+  text.replace(text.find(power), power.size(), "\"power\": 1.5");
+  EXPECT_EQ(text, expected);
+}
+
 TEST_F(EditTest, TemplateInstanceChangesBecomeSetEntries) {
   ASSERT_EQ(Edit("Bump", {"crate1", "crate1/lid"}).code, 0);
   // A second edit starts from the overrides the first one wrote.
@@ -237,7 +261,7 @@ TEST_F(EditTest, RefusedEditsNameTheProblemAndLeaveTheFileUntouched) {
       {"Bump", {"nope"}, "--object nope: no object with this id"},
       {"Fly", {"boss"},
        "--object boss: no component has the command \"Fly\" (its components have Bump, Lift, Adopt, Drop, "
-       "Spawn, PointAtNew, Retire, Idle)"},
+       "DropAndWait, Spawn, PointAtNew, Retire, Idle)"},
       {"Fly", {"shelf"}, "--object shelf: no component has the command \"Fly\" (its components have no commands)"},
       {"Fly", {}, "no component of the scene has the command \"Fly\""},
       // crate1 lists its lid: deleting or moving it would change the template.
