@@ -133,6 +133,42 @@ try {
     return `${(bytes / 1e6).toFixed(2)} MB`;
   });
 
+  await check('the loading bar counts the bytes while the files arrive', async () => {
+    const page = await browser.newPage();
+    const cdp = await page.createCDPSession();
+    // About 2 MB a second: the files take a few seconds.
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 20,
+      downloadThroughput: 2e6, uploadThroughput: 2e6 });
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await page.goto(base + '?save=loading');
+    const text = await until('a progress text', 10000, () => page.evaluate(() => {
+      const t = document.getElementById('status').textContent;
+      return /^\d+\.\d MB of \d+\.\d MB \(\d+%\)$/.test(t) && !t.includes('(0%)') && t;
+    }), 50);
+    const bar = await page.evaluate(() => document.getElementById('fill').style.width);
+    await page.screenshot({ path: join(outDir, 'loading.png') });
+    await page.close();
+    assert(bar !== '0%' && bar !== '', `the bar is at ${bar}`);
+    return `"${text}", bar ${bar}`;
+  });
+
+  await check('a browser without WebGL2 gets a message in the page', async () => {
+    const bare = await puppeteer.launch({ executablePath: chromium, headless: true,
+      args: [...args, '--disable-3d-apis'] });
+    try {
+      const page = await bare.newPage();
+      await page.goto(base + '?save=nogl');
+      const shown = await until('the message', 10000, () => page.evaluate(() =>
+        getComputedStyle(document.getElementById('error')).display !== 'none' &&
+        document.getElementById('error-text').textContent));
+      await page.screenshot({ path: join(outDir, 'no-webgl2.png') });
+      assert(/WebGL2/.test(shown), `the page says "${shown}"`);
+      return `"${shown}"`;
+    } finally {
+      await bare.close();
+    }
+  });
+
   await check('the start screen is drawn', async () => {
     const { page, lines } = await open(browser, base, '?save=start');
     await startScreen(page, lines);

@@ -9,11 +9,15 @@
   const started = performance.now();
   let lastError = '';
 
-  function showError(text, detail) {
+  function showMessage(text, detail) {
     loading.style.display = 'none';
     document.getElementById('error-text').textContent = text;
     document.getElementById('error-detail').textContent = detail || '';
     document.getElementById('error').style.display = 'flex';
+  }
+
+  function showError(text, detail) {
+    showMessage(text, detail);
     window.skyhoopError = text + (detail ? ' ' + detail : '');
   }
 
@@ -122,6 +126,9 @@
         loading.style.display = 'none';
         document.getElementById('canvas').focus();
       },
+      // A run bounded by the URL (rounds=, frames=, seconds=) is over; its
+      // canvas has closed.
+      skyhoopOnRunOver: () => showMessage('The run is over.', 'Reload the page to play again.'),
       onAbort: (what) => showError('The game stopped unexpectedly.', String(what || lastError)),
       onExit: (code) => {
         window.skyhoopExitCode = code;

@@ -40,7 +40,7 @@ void RunOneFrame() {
   emscripten_cancel_main_loop();
   // Outside the call: the frame function owns the run it ends.
   g_frames.frame = nullptr;
-  EM_ASM(Module.skyhoopRunOver = true;);
+  EM_ASM(Module.skyhoopRunOver = true; if (Module.skyhoopOnRunOver) Module.skyhoopOnRunOver(););
 }
 
 // Called by the browser at once when the tab hides or shows: no frame may
