@@ -78,6 +78,11 @@ struct Store {
 
 Store ReadStore(const std::string& save) {
   Store s;
+  // Killed before it made a store: there is nothing to lose yet.
+  if (!std::filesystem::exists(save + "/prefs.sqlite3")) {
+    s.sound = true;
+    return s;
+  }
   sqlite3* db = nullptr;
   if (sqlite3_open_v2((save + "/prefs.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
