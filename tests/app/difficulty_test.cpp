@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "app/difficulty.h"
 #include "support/run_binary.h"
@@ -44,7 +43,9 @@ TEST(DifficultyRhythm, TapsEveryPeriodUpToTheEnd) {
 d::Settings TrialSettings() {
   d::Settings s;
   s.program = test_support::ProgramPath();
-  s.jobs = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  // Two at a time, as on the CI machine: the suite runs beside other tests
+  // that keep time.
+  s.jobs = 2;
   return s;
 }
 
