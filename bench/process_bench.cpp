@@ -19,9 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Game seconds of the headless run: twenty rounds of the bot take about
-// 480 s of the game clock (menus, end screens and flights included).
-constexpr double kRunSeconds = 480.0;
+// Game seconds of the headless run, enough for at least twenty rounds of
+// the bot through the level order (menus, end screens and flights
+// included; the later levels are longer).
+constexpr double kRunSeconds = 900.0;
 
 struct Outcome {
   bool ok = false;
@@ -107,9 +108,9 @@ BENCHMARK(BM_ProcessHeadlessRounds)->Unit(benchmark::kMillisecond)->Iterations(3
 
 [[maybe_unused]] const bool kGoals =
     bench::Goal("BM_ProcessHeadlessFirstFrame", "fastest_ms", "headless start-up to the first frame, ms", 30.0) &&
-    bench::Goal("BM_ProcessHeadlessRounds", "x_real_time", "headless 20 bot rounds, x real time (wall)", 1000.0,
+    bench::Goal("BM_ProcessHeadlessRounds", "x_real_time", "headless bot rounds (20 or more), x real time (wall)", 1000.0,
                 true) &&
-    bench::Goal("BM_ProcessHeadlessRounds", "x_real_time_cpu", "headless 20 bot rounds, x real time (CPU)", 1000.0,
+    bench::Goal("BM_ProcessHeadlessRounds", "x_real_time_cpu", "headless bot rounds (20 or more), x real time (CPU)", 1000.0,
                 true);
 
 }  // namespace
