@@ -247,6 +247,26 @@ try {
     return `x ${still.player.x.toFixed(2)} -> ${moved.player.x.toFixed(2)} after ${taps} tap(s)`;
   });
 
+  await check('a hidden tab pauses the game; shown again it resumes', async () => {
+    const { page, lines } = await open(browser, base, '?save=hidden');
+    await startScreen(page, lines);
+    // Headless tabs never hide: the page is told it is hidden as a
+    // browser tells it, with the property and the event.
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await until('the pause', 3000, () => lines.some((l) => l.includes('Paused: the window is in the background')));
+    await setHidden(false);
+    await until('the resume', 3000, () => lines.some((l) => l.includes('Resumed: the window is back')));
+    const state = await probe(page);
+    await page.close();
+    assert(state.controls.length > 0, 'the start screen is gone after the resume');
+    return 'paused and resumed';
+  });
+
   await check('with the server gone, a reload still starts', async () => {
     const { page, lines } = await open(browser, base, '?save=offline');
     await until('the offline copy', 20000, () => page.evaluate(async () =>
