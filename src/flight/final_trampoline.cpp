@@ -25,14 +25,14 @@ namespace sky {
 SKY_COMPONENT(FinalTrampoline)
 
 void FinalTrampoline::Describe(Schema<FinalTrampoline>& s) {
-  s.Field("flag", &FinalTrampoline::flag);
+  s.Field("flag", &FinalTrampoline::flag).Required();
   s.Field("trigger", &FinalTrampoline::trigger);
   s.Field("player", &FinalTrampoline::player);
   s.Field("ball", &FinalTrampoline::ball);
   // The score mappings divide by it.
   s.Field("targetScore", &FinalTrampoline::targetScore).Positive();
   s.Field("maxFakeScore", &FinalTrampoline::maxFakeScore).Positive();
-  s.Field("characterAnimator", &FinalTrampoline::characterAnimator);
+  s.Field("characterAnimator", &FinalTrampoline::characterAnimator).Required();
   // The dunk animation is remapped over [dunkThreshold, 1].
   s.Field("dunkThreshold", &FinalTrampoline::dunkThreshold).Check([](const void* v) -> std::string {
     const float value = *static_cast<const float*>(v);
@@ -55,7 +55,7 @@ void FinalTrampoline::Describe(Schema<FinalTrampoline>& s) {
   s.Field("bounceSFXs", &FinalTrampoline::bounceSFXs);
   s.Field("playWindSFX", &FinalTrampoline::playWindSFX);
   s.Field("windSFX", &FinalTrampoline::windSFX);
-  s.Field("bounceVFX", &FinalTrampoline::bounceVFX);
+  s.Field("bounceVFX", &FinalTrampoline::bounceVFX).Required();
   s.Field("bounceCameraShake", &FinalTrampoline::bounceCameraShake);
   s.Field("bounceVibration", &FinalTrampoline::bounceVibration);
   s.Field("OnTrampolineBounce", &FinalTrampoline::OnTrampolineBounce);

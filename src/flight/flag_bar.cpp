@@ -11,13 +11,13 @@ namespace sky {
 SKY_COMPONENT(FlagBar)
 
 void FlagBar::Describe(Schema<FlagBar>& s) {
-  s.Field("trampoline", &FlagBar::trampoline);
+  s.Field("trampoline", &FlagBar::trampoline).Required();
   s.Field("flagTransform", &FlagBar::flagTransform).Required();
   s.Field("startTransform", &FlagBar::startTransform).Required();
-  s.Field("endTransform", &FlagBar::endTransform);
+  s.Field("endTransform", &FlagBar::endTransform).Required();
   s.Field("scoreTxt", &FlagBar::scoreTxt).Required();
-  s.Field("fuseVFX", &FlagBar::fuseVFX);
-  s.Field("flagSFX", &FlagBar::flagSFX);
+  s.Field("fuseVFX", &FlagBar::fuseVFX).Required();
+  s.Field("flagSFX", &FlagBar::flagSFX).Required();
   s.Field("finalScore", &FlagBar::finalScore);
 }
 

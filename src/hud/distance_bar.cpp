@@ -16,12 +16,12 @@ SKY_COMPONENT(DistanceBar)
 using K = PlayerPrefKeys;
 
 void DistanceBar::Describe(Schema<DistanceBar>& s) {
-  s.Field("distanceCalculator", &DistanceBar::distanceCalculator);
+  s.Field("distanceCalculator", &DistanceBar::distanceCalculator).Required();
   s.Field("fillBar", &DistanceBar::fillBar).Required();
   s.Field("prevSlider", &DistanceBar::prevSlider).Required();
   s.Field("curSlider", &DistanceBar::curSlider).Required();
   s.Field("prevScoreTxt", &DistanceBar::prevScoreTxt);
-  s.Field("curScoreTxt", &DistanceBar::curScoreTxt);
+  s.Field("curScoreTxt", &DistanceBar::curScoreTxt).Required();
   // 0 would never finish filling; the duration divides by it.
   s.Field("updateSpeed", &DistanceBar::updateSpeed).Check([](const void* v) -> std::string {
     const float value = *static_cast<const float*>(v);

@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFrames = 120;
+constexpr int kFrames = 600;
 constexpr int kWorkers = 4;
 
 struct Case {

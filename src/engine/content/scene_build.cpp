@@ -391,7 +391,8 @@ void BuildComponents(const Json& list, SceneObject& o, LoadContext& ctx, const s
     std::unique_ptr<Component> component = type->create();
     LoadRecord(c, type->record, component.get(), ctx, at, {"type", "enabled"});
     for (const FieldDesc& f : type->record.fields)
-      if (f.required && ctx.required)
+      if (f.required && ctx.required &&
+          (f.type->kind == ValueKind::ObjectRef || f.type->kind == ValueKind::ComponentRef))
         ctx.required->push_back({static_cast<const RefBase*>(f.address(component.get())), typeName, f.name, ctx.file,
                                  PointerJoin(at, f.name)});
     if (c.contains("enabled")) {
