@@ -71,6 +71,14 @@ class ViewCamera : public Component {
   // fogEnd at or below fogStart turns the fog off.
   float fogStart = 60.0f;
   float fogEnd = 300.0f;
+  // A ground reaching the horizon, painted with the sky (so it costs no
+  // more than the sky it hides) at this height; an alpha of 0: none.
+  Colour groundColour{0.0f, 0.0f, 0.0f, 0.0f};
+  float groundHeight = 0.0f;
+  // The sun's disc in the sky, towards the sun's light, this many degrees
+  // across (0: none).
+  float sunDiscSize = 0.0f;
+  Colour sunDiscColour{1.0f, 0.97f, 0.82f, 1.0f};
 
   void OnEnabled() override;
   void OnDisabled() override;

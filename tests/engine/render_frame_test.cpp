@@ -2,10 +2,9 @@
 // showing and hiding, and the UI's images, fills, sprites and texts.
 #include <gtest/gtest.h>
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include <cstdlib>
 #include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 #include <string>
 
@@ -88,8 +87,8 @@ class RenderFrameTest : public ::testing::Test {
   static glm::ivec2 PixelOf(const ViewCamera& camera, glm::vec3 point) {
     const Transform& t = camera.GetTransform();
     const glm::mat4 view = glm::lookAtLH(t.Position(), t.Position() + t.Forward(), t.Up());
-    const glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(camera.fieldOfView), float(kWidth) / kHeight,
-                                                       camera.nearClip, camera.farClip);
+    const glm::mat4 projection = glm::perspectiveLH_NO(
+        glm::radians(camera.fieldOfView), float(kWidth) / kHeight, camera.nearClip, camera.farClip);
     const glm::vec3 p = glm::project(point, view, projection, glm::vec4(0, 0, kWidth, kHeight));
     return {static_cast<int>(p.x), kHeight - 1 - static_cast<int>(p.y)};
   }
@@ -127,6 +126,33 @@ TEST_F(RenderFrameTest, SkyRunsFromTheHorizonColourUpToTheTopColour) {
   const Rgb middle = At(kWidth / 2, kHeight / 3);
   EXPECT_GT(middle.b, ToByte(camera->skyHorizonColour.b) + 10);
   EXPECT_GT(middle.r, ToByte(camera->skyTopColour.r) + 10);
+}
+
+TEST_F(RenderFrameTest, TheSkyPaintsAGroundToTheHorizonAndTheSunsDisc) {
+  // Level, 2 units above a ground at 0: the lower half is ground, fading
+  // into the horizon colour far away; the sun straight ahead is a disc.
+  ViewCamera* camera = AddCamera({0, 2, 0}, {0, 0, 0});
+  camera->skyTopColour = {0.10f, 0.30f, 0.90f, 1.0f};
+  camera->skyHorizonColour = {0.90f, 0.80f, 0.50f, 1.0f};
+  camera->groundColour = {0.20f, 0.70f, 0.20f, 1.0f};
+  camera->fogStart = 10.0f;
+  camera->fogEnd = 200.0f;
+  camera->sunDiscSize = 8.0f;
+  camera->sunDiscColour = {1.0f, 0.2f, 0.2f, 1.0f};
+  SceneObject* sun = world_.CreateObject("Sun");
+  sun->GetTransform().SetLocalEulerAngles({0, 180, 0});  // shining back at the camera
+  sun->Add<SunLight>();
+  Draw();
+  ExpectColour(At(kWidth / 2, kHeight - 1), camera->groundColour, 12, "the ground just below");
+  const Rgb farGround = At(kWidth / 2, kHeight / 2 + 2);
+  EXPECT_GT(farGround.r, ToByte(camera->groundColour.r) + 60)
+      << "the far ground fades to the horizon";
+  EXPECT_TRUE(RedDominates(At(kWidth / 2, kHeight / 2 - 4))) << "the sun's disc ahead";
+  EXPECT_FALSE(RedDominates(At(kWidth / 2, kHeight / 4))) << "the sky above the disc";
+  // Without a ground colour the sky keeps its horizon colour below.
+  camera->groundColour.a = 0.0f;
+  Draw();
+  ExpectColour(At(kWidth / 2, kHeight - 1), camera->skyHorizonColour, 3, "no ground");
 }
 
 TEST_F(RenderFrameTest, SceneWithoutCameraOrSunStillDrawsSkyAndModels) {
@@ -393,7 +419,8 @@ TEST_F(RenderUITest, TextDrawsInsideItsRectangleOnly) {
 }
 
 TEST_F(RenderUITest, SpritesDrawTheirShapeWithinTheirRectangle) {
-  for (const char* sprite : {"button", "panel", "badge", "settings", "vibration_on", "vibration_off"}) {
+  for (const char* sprite :
+       {"button", "panel", "badge", "settings", "vibration_on", "vibration_off"}) {
     SceneObject* canvas = MakeCanvas();
     MakeImage(canvas, {kWidth, kHeight}, {1, 1, 1, 1});
     const glm::vec2 size(300, 200);

@@ -39,6 +39,10 @@ void ViewCamera::Describe(Schema<ViewCamera>& s) {
   s.Field("skyHorizonColour", &ViewCamera::skyHorizonColour);
   s.Field("fogStart", &ViewCamera::fogStart).NonNegative();
   s.Field("fogEnd", &ViewCamera::fogEnd).NonNegative();
+  s.Field("groundColour", &ViewCamera::groundColour);
+  s.Field("groundHeight", &ViewCamera::groundHeight);
+  s.Field("sunDiscSize", &ViewCamera::sunDiscSize).Range(0.0f, 30.0f);
+  s.Field("sunDiscColour", &ViewCamera::sunDiscColour);
   s.Validate([](const ViewCamera& c, const auto& report) {
     if (!(c.farClip > c.nearClip)) report("farClip", "expected a distance beyond nearClip");
   });

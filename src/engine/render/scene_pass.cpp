@@ -1,14 +1,13 @@
 // The 3D passes: sky, shadow map and lit shape models.
 #include "engine/render/scene_pass.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-
-#include <algorithm>
-#include <cmath>
-#include <cstddef>
 
 #include "engine/render/mesh_builder.h"
 #include "engine/render/scene_shaders.h"
@@ -28,14 +27,16 @@ void SetVec3(GLint at, const glm::vec3& v) { glUniform3f(at, v.x, v.y, v.z); }
 // bounds the largest stretch, shears from rotated children of unevenly
 // scaled parents included), for bounding spheres.
 float LargestScale(const glm::mat4& m) {
-  return std::sqrt(glm::dot(glm::vec3(m[0]), glm::vec3(m[0])) + glm::dot(glm::vec3(m[1]), glm::vec3(m[1])) +
+  return std::sqrt(glm::dot(glm::vec3(m[0]), glm::vec3(m[0])) +
+                   glm::dot(glm::vec3(m[1]), glm::vec3(m[1])) +
                    glm::dot(glm::vec3(m[2]), glm::vec3(m[2])));
 }
 
 // The longest of the matrix's axes: how big a model looks, for its level
 // of detail.
 float LongestAxis(const glm::mat4& m) {
-  return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+  return std::max(
+      {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
 }
 
 }  // namespace
@@ -44,19 +45,32 @@ bool ScenePass::Init(bool gles, std::string& error) {
   gles_ = gles;
   sky_ = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, gles, error);
   if (!sky_) return false;
-  depth_ = gl::BuildProgram("shadow depth", shaders::kDepthVertex, shaders::kDepthFragment, gles, error);
+  depth_ =
+      gl::BuildProgram("shadow depth", shaders::kDepthVertex, shaders::kDepthFragment, gles, error);
   if (!depth_) return false;
   lit_ = gl::BuildProgram("lit shape", shaders::kLitVertex, shaders::kLitFragment, gles, error);
   if (!lit_) return false;
 
-  skyU = {gl::Uniform(sky_, "uInverseViewProjection"), gl::Uniform(sky_, "uCameraPosition"),
-          gl::Uniform(sky_, "uSkyTop"), gl::Uniform(sky_, "uSkyHorizon")};
+  skyU = {gl::Uniform(sky_, "uInverseViewProjection"),
+          gl::Uniform(sky_, "uCameraPosition"),
+          gl::Uniform(sky_, "uSkyTop"),
+          gl::Uniform(sky_, "uSkyHorizon"),
+          gl::Uniform(sky_, "uGround"),
+          gl::Uniform(sky_, "uGroundColour"),
+          gl::Uniform(sky_, "uFog"),
+          gl::Uniform(sky_, "uSun"),
+          gl::Uniform(sky_, "uSunColour")};
   depthLightViewProjection_ = gl::Uniform(depth_, "uLightViewProjection");
-  lit = {gl::Uniform(lit_, "uViewProjection"), gl::Uniform(lit_, "uLightViewProjection"),
-         gl::Uniform(lit_, "uSunDirection"),   gl::Uniform(lit_, "uSunColour"),
-         gl::Uniform(lit_, "uAmbientSky"),     gl::Uniform(lit_, "uAmbientGround"),
-         gl::Uniform(lit_, "uCameraPosition"), gl::Uniform(lit_, "uFogColour"),
-         gl::Uniform(lit_, "uFog"),            gl::Uniform(lit_, "uShadowsOn"),
+  lit = {gl::Uniform(lit_, "uViewProjection"),
+         gl::Uniform(lit_, "uLightViewProjection"),
+         gl::Uniform(lit_, "uSunDirection"),
+         gl::Uniform(lit_, "uSunColour"),
+         gl::Uniform(lit_, "uAmbientSky"),
+         gl::Uniform(lit_, "uAmbientGround"),
+         gl::Uniform(lit_, "uCameraPosition"),
+         gl::Uniform(lit_, "uFogColour"),
+         gl::Uniform(lit_, "uFog"),
+         gl::Uniform(lit_, "uShadowsOn"),
          gl::Uniform(lit_, "uShadowMap")};
   emptyArray_ = gl::MakeVertexArray();
   instanceBuffer_.Create();
@@ -105,8 +119,9 @@ const ScenePass::GpuMesh& ScenePass::MeshFor(ShapeKind shape, float parameter, i
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
                data.vertices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices.Id());
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
-               data.indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)), data.indices.data(),
+               GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                         reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
@@ -129,12 +144,14 @@ void ScenePass::Collect(const SceneView& view, const std::vector<ShapeModel*>& m
   const ViewVolume camera = VolumeOf(view.viewProjection);
   const ViewVolume sun = VolumeOf(view.lightViewProjection);
   // The sun's box is orthographic: texels per unit, the same everywhere.
-  const float texelsPerUnit = glm::length(glm::vec3(view.lightViewProjection[0])) * 0.5f * kShadowMapSize;
+  const float texelsPerUnit =
+      glm::length(glm::vec3(view.lightViewProjection[0])) * 0.5f * kShadowMapSize;
   for (const ShapeModel* model : models) {
     if (!model->shown || !(model->colour.a > 0.0f)) continue;
     DrawItem item;
     item.model = model;
-    item.matrix = glm::scale(DrawnWorldMatrix(model->Object(), stepBlend), ShapeScale(model->shape, model->size));
+    item.matrix = glm::scale(DrawnWorldMatrix(model->Object(), stepBlend),
+                             ShapeScale(model->shape, model->size));
     // A model scaled flat to nothing has no surface to draw.
     if (std::abs(glm::determinant(glm::mat3(item.matrix))) < 1e-12f) continue;
     const float parameter = ShapeParameter(model->shape, model->size);
@@ -148,7 +165,8 @@ void ScenePass::Collect(const SceneView& view, const std::vector<ShapeModel*>& m
     const float across = 2.0f * finest.radius * LongestAxis(item.matrix);
     const float onScreen = across * pixelsPerUnit / std::max(item.distance, 1e-3f);
     item.mesh = &MeshFor(model->shape, parameter, MeshDetailFor(model->shape, onScreen));
-    item.shadowMesh = &MeshFor(model->shape, parameter, MeshDetailFor(model->shape, across * texelsPerUnit));
+    item.shadowMesh =
+        &MeshFor(model->shape, parameter, MeshDetailFor(model->shape, across * texelsPerUnit));
     (model->colour.a < 1.0f ? seeThrough_ : opaque_).push_back(item);
   }
   SortOpaqueByMesh();
@@ -174,7 +192,8 @@ void ScenePass::SortOpaqueByMesh() {
   });
 }
 
-void ScenePass::AddInstance(const DrawItem& item, const GpuMesh* mesh, std::vector<Batch>& batches) {
+void ScenePass::AddInstance(const DrawItem& item, const GpuMesh* mesh,
+                            std::vector<Batch>& batches) {
   const int at = static_cast<int>(instances_.size());
   if (batches.empty() || batches.back().mesh != mesh) batches.push_back({mesh, at, 0});
   ++batches.back().instanceCount;
@@ -198,14 +217,16 @@ void ScenePass::BuildBatches() {
     for (const DrawItem& item : *list)
       if (item.castsShadow) casters_.push_back(&item);
   // Casters in any order but grouped by mesh: depth alone needs no sorting.
-  std::sort(casters_.begin(), casters_.end(),
-            [](const DrawItem* a, const DrawItem* b) { return a->shadowMesh->id < b->shadowMesh->id; });
+  std::sort(casters_.begin(), casters_.end(), [](const DrawItem* a, const DrawItem* b) {
+    return a->shadowMesh->id < b->shadowMesh->id;
+  });
   for (const DrawItem* item : casters_) AddInstance(*item, item->shadowMesh, shadowBatches_);
   for (const DrawItem& item : opaque_)
     if (item.inView) AddInstance(item, item.mesh, opaqueBatches_);
   for (const DrawItem& item : seeThrough_)
     if (item.inView) AddInstance(item, item.mesh, seeThroughBatches_);
-  if (!instances_.empty()) instanceBuffer_.Upload(instances_.data(), instances_.size() * sizeof(Instance));
+  if (!instances_.empty())
+    instanceBuffer_.Upload(instances_.data(), instances_.size() * sizeof(Instance));
 }
 
 void ScenePass::BindInstances(const GpuMesh& mesh, int firstInstance) const {
@@ -235,6 +256,12 @@ void ScenePass::DrawSky(const SceneView& view, RenderStats& stats) {
   SetVec3(skyU.cameraPosition, view.cameraPosition);
   SetVec3(skyU.top, view.skyTop);
   SetVec3(skyU.horizon, view.skyHorizon);
+  glUniform4f(skyU.ground, view.hasGround ? view.groundHeight : -1e6f, 0.0f, 0.0f, 0.0f);
+  SetVec3(skyU.groundColour, view.groundColour);
+  glUniform2f(skyU.fog, view.fogStart, view.fogEnd);
+  const glm::vec3 towardsSun = -view.sunDirection;
+  glUniform4f(skyU.sun, towardsSun.x, towardsSun.y, towardsSun.z, view.sunDiscCosine);
+  SetVec3(skyU.sunColour, view.sunDiscColour);
   glBindVertexArray(emptyArray_.Id());
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
@@ -252,7 +279,8 @@ void ScenePass::DrawShadows(const SceneView& view, RenderStats& stats) {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
   glUseProgram(depth_.Id());
-  glUniformMatrix4fv(depthLightViewProjection_, 1, GL_FALSE, glm::value_ptr(view.lightViewProjection));
+  glUniformMatrix4fv(depthLightViewProjection_, 1, GL_FALSE,
+                     glm::value_ptr(view.lightViewProjection));
   for (const Batch& batch : shadowBatches_) {
     BindInstances(*batch.mesh, batch.firstInstance);
     glDrawElementsInstanced(GL_TRIANGLES, batch.mesh->indexCount, GL_UNSIGNED_SHORT, nullptr,
@@ -267,7 +295,8 @@ void ScenePass::DrawShadows(const SceneView& view, RenderStats& stats) {
 void ScenePass::SetLitUniforms(const SceneView& view) {
   glUseProgram(lit_.Id());
   glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
-  glUniformMatrix4fv(lit.lightViewProjection, 1, GL_FALSE, glm::value_ptr(view.lightViewProjection));
+  glUniformMatrix4fv(lit.lightViewProjection, 1, GL_FALSE,
+                     glm::value_ptr(view.lightViewProjection));
   SetVec3(lit.sunDirection, view.sunDirection);
   SetVec3(lit.sunColour, view.sunColour);
   SetVec3(lit.ambientSky, view.ambientSky);
@@ -297,8 +326,8 @@ void ScenePass::DrawBatches(const std::vector<Batch>& batches, RenderStats& stat
   }
 }
 
-void ScenePass::Prepare(const SceneView& view, const std::vector<ShapeModel*>& models, float stepBlend,
-                        glm::ivec2 drawable, RenderStats& stats) {
+void ScenePass::Prepare(const SceneView& view, const std::vector<ShapeModel*>& models,
+                        float stepBlend, glm::ivec2 drawable, RenderStats& stats) {
   Collect(view, models, stepBlend, view.projection[1][1] * 0.5f * static_cast<float>(drawable.y));
   BuildBatches();
   shadowsDrawn_ = view.shadows && !shadowBatches_.empty();

@@ -115,6 +115,7 @@ class ScenePass {
   } lit{};
   struct SkyUniforms {
     GLint inverseViewProjection, cameraPosition, top, horizon;
+    GLint ground, groundColour, fog, sun, sunColour;
   } skyU{};
   GLint depthLightViewProjection_ = -1;
 };

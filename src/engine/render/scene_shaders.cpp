@@ -24,6 +24,15 @@ precision highp float;
 uniform vec3 uCameraPosition;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
+// The ground: a plane at height x, colour yzw (x below -1e5: none), fogged
+// towards the horizon colour like the lit models.
+uniform vec4 uGround;
+uniform vec3 uGroundColour;
+uniform vec2 uFog;
+// The sun's disc: the direction towards it and the cosine of its radius
+// (above 1: none).
+uniform vec4 uSun;
+uniform vec3 uSunColour;
 in vec4 vFar;
 out vec4 fragColour;
 void main() {
@@ -31,7 +40,16 @@ void main() {
   // Full top colour from about 35 degrees up; the horizon colour below.
   float t = clamp(ray.y / 0.57, 0.0, 1.0);
   t = t * (2.0 - t);
-  fragColour = vec4(mix(uSkyHorizon, uSkyTop, t), 1.0);
+  vec3 colour = mix(uSkyHorizon, uSkyTop, t);
+  float sun = smoothstep(uSun.w, uSun.w + 0.00012, dot(ray, uSun.xyz));
+  colour = mix(colour, uSunColour, sun);
+  if (ray.y < 0.0 && uGround.x > -1e5 && uCameraPosition.y > uGround.x) {
+    // Where the pixel's ray meets the ground, and how far that is.
+    float distance = (uCameraPosition.y - uGround.x) / -ray.y;
+    float fog = uFog.y > uFog.x ? clamp((distance - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) : 0.0;
+    colour = mix(uGroundColour, uSkyHorizon, fog);
+  }
+  fragColour = vec4(colour, 1.0);
 }
 )";
 

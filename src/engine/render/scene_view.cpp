@@ -42,6 +42,12 @@ void SetCamera(SceneView& v, const ViewCamera& c, const glm::vec3& eye, const gl
   v.viewProjection = v.projection * v.view;
   v.skyTop = Rgb(c.skyTopColour);
   v.skyHorizon = Rgb(c.skyHorizonColour);
+  v.hasGround = c.groundColour.a > 0.0f;
+  v.groundHeight = c.groundHeight;
+  v.groundColour = Rgb(c.groundColour);
+  v.sunDiscCosine =
+      c.sunDiscSize > 0.0f ? std::cos(glm::radians(std::min(c.sunDiscSize, 30.0f) * 0.5f)) : 2.0f;
+  v.sunDiscColour = Rgb(c.sunDiscColour);
   v.fogStart = c.fogStart;
   v.fogEnd = c.fogEnd;
 }

@@ -19,6 +19,13 @@ struct SceneView {
   glm::vec3 cameraForward{0.0f, 0.0f, 1.0f};
   glm::vec3 skyTop{0.0f};
   glm::vec3 skyHorizon{0.0f};
+  // The ground the sky pass paints below the horizon, and the sun's disc
+  // (a cosine above 1: none).
+  bool hasGround = false;
+  float groundHeight = 0.0f;
+  glm::vec3 groundColour{0.0f};
+  float sunDiscCosine = 2.0f;
+  glm::vec3 sunDiscColour{1.0f};
   float fogStart = 0.0f;
   float fogEnd = 0.0f;
 
