@@ -4,9 +4,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <glm/geometric.hpp>
-
 #include <algorithm>
+#include <glm/geometric.hpp>
 #include <string>
 #include <vector>
 
@@ -72,6 +71,14 @@ class CharacterClips : public ::testing::Test {
     return InModel(Bone(bone).GetTransform().TransformPoint(centre + glm::vec3(0, side * half, 0)));
   }
   glm::vec3 Hand(const std::string& side) const { return End("Forearm" + side, -1.0f); }
+  // The dunk is played while the flight has turned the character a quarter
+  // turn onto its front; the clip's hips and ball undo that turn, so the
+  // body reads upright at the rim. A point of the dunk as the player sees
+  // it: the turn (a quarter about the model's x axis) applied.
+  static glm::vec3 Upright(const glm::vec3& p) { return {p.x, -p.z, p.y}; }
+  static glm::quat Turned(const glm::quat& q) {
+    return glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0)) * q;
+  }
   void Pose(const std::string& clip, float t) {
     animator->ScrubState(clip, 0, t);
     world.Frames(1);
@@ -121,8 +128,22 @@ TEST_F(CharacterClips, TheHeightClipsJoinAtTheTopAndAtTheGround) {
   // bounce and at a landing.
   ExpectSamePose("GoingUp", 1.0f, "GoingDown", 0.0f);
   ExpectSamePose("GoingDown", 1.0f, "GoingUp", 0.0f);
-  // The dunk is scrubbed in from the flight pose, also without a fade.
-  ExpectSamePose("Flying", 0.0f, "Dunk", 0.0f);
+  // The dunk is scrubbed in from the flight pose, also without a fade:
+  // the same pose once the hips and the ball (the bones right under the
+  // model) carry the dunk turn.
+  Pose("Flying", 0.0f);
+  const auto flying = Snapshot();
+  Pose("Dunk", 0.0f);
+  const auto dunk = Snapshot();
+  for (size_t i = 0; i < kBones.size(); ++i) {
+    const bool turned = kBones[i] == "Hips" || kBones[i] == "Ball";
+    const glm::vec3 p = turned ? glm::vec3(flying[i].first.x, flying[i].first.z, -flying[i].first.y)
+                               : flying[i].first;
+    // The ball has no rotation track: only the hips turn.
+    const glm::quat q = kBones[i] == "Hips" ? Turned(flying[i].second) : flying[i].second;
+    EXPECT_NEAR(glm::distance(p, dunk[i].first), 0.0f, 1e-3f) << kBones[i];
+    EXPECT_NEAR(std::abs(glm::dot(q, dunk[i].second)), 1.0f, 1e-4f) << kBones[i];
+  }
   for (const char* loop : {"Idle", "Flying"}) ExpectSamePose(loop, 0.0f, loop, 0.999999f);
 }
 
@@ -163,11 +184,11 @@ TEST_F(CharacterClips, TheBallStaysInTheHandsWhileHeld) {
 
 TEST_F(CharacterClips, TheDunkRaisesBothArmsThenSlamsTheBallDown) {
   Pose("Dunk", 0.3f);
-  EXPECT_GT(Hand("L").y, At("Head").y);
-  EXPECT_GT(Hand("R").y, At("Head").y);
-  const float ballUp = At("Ball").y;
+  EXPECT_GT(Upright(Hand("L")).y, Upright(At("Head")).y);
+  EXPECT_GT(Upright(Hand("R")).y, Upright(At("Head")).y);
+  const float ballUp = Upright(At("Ball")).y;
   Pose("Dunk", 0.8f);
-  EXPECT_LT(At("Ball").y, ballUp - 1.0f);
+  EXPECT_LT(Upright(At("Ball")).y, ballUp - 1.0f);
 }
 
 TEST_F(CharacterClips, TheThrowReleasesAtSixtyPercentThroughTheRelay) {
