@@ -33,6 +33,8 @@ struct RunOptions {
   std::optional<glm::vec4> safeArea;  // x, y, w, h in pixels from the bottom left
   bool mute = false;
   std::string screenshotFile;
+  // The development shortcuts (space pays cash, the easing preview).
+  bool dev = false;
 };
 
 struct CheckOptions {
@@ -52,6 +54,8 @@ struct PrefsOptions {
   std::string value;
   bool forceInt = false;
   bool forceFloat = false;
+  bool force = false;  // --int/--float also for a game key of the other type
+  bool json = false;   // list as one JSON object
 };
 
 struct DifficultyOptions {

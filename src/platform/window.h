@@ -117,6 +117,11 @@ class GameWindow {
   std::unique_ptr<State> state_;
 };
 
+// Whether a window would appear on a screen: a display is set (X11 or
+// Wayland) or a video driver is chosen by SDL_VIDEODRIVER. Without either
+// the window is drawn offscreen, which nobody sees.
+bool DisplayAvailable();
+
 // Writes a picture as a PNG file; false with a message naming the file.
 bool SavePng(const std::string& path, const Picture& picture, std::string& error);
 // Reads a PNG file as RGBA, rows top first; false with a message naming

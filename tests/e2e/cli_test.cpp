@@ -71,26 +71,181 @@ TEST(Cli, CheckOnABrokenCopyNamesFilePointerAndProblem) {
   }
 }
 
-TEST(Cli, BadArgumentsExitNonZeroWithAMessage) {
+// Every mistake on the command line is one line naming the flag or
+// command, the value and what was expected, with exit code 2, before
+// anything runs.
+TEST(Cli, UsageErrorsAreOneLineWithExitCodeTwo) {
   struct Case {
     std::string args;
-    std::string message;
+    std::string line;
   };
   const std::string save = " --save-dir " + FreshSaveDir("cli-args");
   const std::vector<Case> cases = {
-      {"--bogus", "The following argument was not expected: --bogus"},
-      {"--frames -3", "--frames"},
-      {"--log-level loud", "--log-level"},
-      {"edit", "scene is required"},
-      {"edit x.json", "command is required"},
-      {"--headless --frames 1 --scene 99" + save, "--scene 99: there are"},
-      {"check /nonexistent/skyhoop", "/nonexistent/skyhoop: not a content directory"},
-      {"edit /nonexistent/level.json Reset", "/nonexistent/level.json: cannot open the file"},
+      {"--bogus", "--bogus: not a flag of skyhoop (`skyhoop --help` lists them)"},
+      {"--frame 3", "--frame: not a flag of skyhoop; did you mean --frames?"},
+      {"prefs list --jsn", "--jsn: not a flag of skyhoop prefs list; did you mean --json?"},
+      {"--headless --seconds", "--seconds: expected a number of seconds, got nothing"},
+      {"--headless --frames --mute", "--frames: expected a whole number of frames, got the flag --mute"},
+      {"--screenshot --frames 10", "--screenshot: expected a PNG file to write, got the flag --frames"},
+      {"--seed x", "--seed: expected a whole number, 0 or more, got \"x\""},
+      {"--taps /nonexistent/taps.txt", "--taps: expected a readable file, got \"/nonexistent/taps.txt\" (no such file)"},
+      {"--keys tests", "--keys: expected a readable file, got \"tests\" (it is a directory)"},
+      {"--log-level loud", "--log-level: expected debug, info, warning, error or off, got \"loud\""},
+      {"--autoplay=some", "--autoplay: expected all or controls, got \"some\""},
+      {"--size 99999x99999", "--size: expected at most 16384x16384, got \"99999x99999\""},
+      {"--size big", "--size: expected WIDTHxHEIGHT such as 540x960, got \"big\""},
+      {"bogus", "skyhoop: expected a command (check, edit or prefs), got \"bogus\""},
+      {"prefs bogus", "skyhoop prefs: expected a command (list, get, set or clear), got \"bogus\""},
+      {"prefs lst", "skyhoop prefs: expected a command (list, get, set or clear), got \"lst\"; did you mean list?"},
+      {"prefs", "skyhoop prefs: expected a command (list, get, set or clear), got nothing"},
+      {"prefs get", "skyhoop prefs get: expected a key, got nothing"},
+      {"prefs set CURRENT_LEVEL", "skyhoop prefs set CURRENT_LEVEL: expected a value, got nothing"},
+      {"prefs set cash 3 --int --float", "skyhoop prefs set: expected --int or --float, got both"},
+      {"check content extra", "skyhoop check: unexpected argument \"extra\""},
+      {"edit", "skyhoop edit: expected a scene file and a command, got nothing"},
+      {"edit x.json", "skyhoop edit x.json: expected a command after the scene file, got nothing"},
+      {"--content /nonexistent/c --headless --frames 1",
+       "--content: expected a content directory, got \"/nonexistent/c\" (no such directory)"},
+      {"--content tests --headless --frames 1",
+       "--content: expected a content directory, got \"tests\" (it has no build.json)"},
+      {"--screenshot /nonexistent/x.png --frames 1200",
+       "--screenshot: expected a file in a writable directory, got \"/nonexistent/x.png\" (there is no directory "
+       "/nonexistent)"},
+      {"--headless --frames 30000 --record /nonexistent/taps.txt",
+       "--record: expected a file in a writable directory, got \"/nonexistent/taps.txt\" (there is no directory "
+       "/nonexistent)"},
+      {"--headless --frames 1 --save-dir README.md", "--save-dir: expected a directory, got \"README.md\" (a file)"},
+      {"--headless --frames 1 --screenshot x.png",
+       "--screenshot: expected a run with the renderer, got --headless, which turns it off"},
   };
   for (const Case& c : cases) {
-    const RunResult r = RunProgram(c.args);
-    EXPECT_NE(r.exitCode, 0) << c.args;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    const RunResult r = RunProgram((c.args.find("--save-dir") == std::string::npos ? save + " " : "") + c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args;
+    EXPECT_EQ(r.err, c.line + "\n") << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+  }
+}
+
+// Problems met once the run has begun are exit code 1, and a bad value
+// found only then (a scene the content does not have) is still 2.
+TEST(Cli, FailuresWhileRunningExitOneAndLateUsageErrorsTwo) {
+  const std::string save = " --save-dir " + FreshSaveDir("cli-late");
+  RunResult r = RunProgram("--headless --frames 1 --scene 99" + save);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--scene 99: there are"), std::string::npos) << r.err;
+  r = RunProgram("check /nonexistent/skyhoop");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "/nonexistent/skyhoop: not a content directory\n");
+  r = RunProgram("edit /nonexistent/level.json Reset");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("/nonexistent/level.json: cannot open the file"), std::string::npos) << r.err;
+}
+
+TEST(Cli, HelpIsGroupedAndFreeOfParserMarks) {
+  const RunResult top = RunProgram("--help");
+  EXPECT_EQ(top.exitCode, 0);
+  EXPECT_EQ(top.out.rfind("skyhoop: bounce, slam and fly into the basket.\nUsage: skyhoop [FLAGS]\n", 0), 0u)
+      << top.out;
+  for (const char* part : {"\nPlay:\n", "\nScripted runs:\n", "\nFiles:\n", "\nCommon flags (before or after a command):\n",
+                           "\nCommands:\n", "\nExamples:\n", "  --autoplay[=controls] ", "  --taps FILE ",
+                           "Exit codes: 0 success, 1 a failure while running, 2 a usage error."})
+    EXPECT_NE(top.out.find(part), std::string::npos) << part << "\n" << top.out;
+  struct Help {
+    std::string command;
+    std::vector<std::string> lists;
+  };
+  const std::vector<Help> helps = {
+      {"", {}},
+      {"check", {"Usage: skyhoop check [DIR]", "--content DIR", "--log-level LEVEL"}},
+      {"prefs", {"Usage: skyhoop prefs list|get|set|clear", "--save-dir DIR", "\nCommands:\n  list "}},
+      {"prefs set", {"--save-dir DIR", "--force", "KEY ", "VALUE "}},
+      {"prefs list", {"--save-dir DIR", "--json"}},
+      {"edit", {"Usage: skyhoop edit SCENE.json COMMAND", "--content DIR", "--object ID",
+                "HandyEditingScript", "ResetTransforms", "Set Cash Upgrades"}},
+  };
+  for (const Help& h : helps) {
+    const RunResult r = RunProgram(h.command + " --help");
+    EXPECT_EQ(r.exitCode, 0) << h.command;
+    for (const std::string& part : h.lists) EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    for (const char* mark : {":FILE", "{", "}", "REQUIRED", "SUBCOMMAND", "Subcommands", "Options:", "\n\n\n"})
+      EXPECT_EQ(r.out.find(mark), std::string::npos) << h.command << ": " << mark << "\n" << r.out;
+  }
+}
+
+// A run that would go on forever in a window nobody sees is refused; one
+// that ends renders offscreen as before.
+TEST(Cli, WithoutADisplayOnlyARunThatEndsStarts) {
+  const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
+  const std::string save = " --save-dir " + FreshSaveDir("cli-nodisplay");
+  RunResult r = RunProgram(save, noDisplay);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err.rfind("skyhoop: no display to open the window on", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--screenshot FILE --frames N"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  r = RunProgram("--frames 3 --mute" + save, noDisplay);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("driver offscreen"), std::string::npos) << r.err;
+}
+
+// A muted or headless run opens no sound device, so a machine without a
+// sound card prints none of its drivers' complaints.
+TEST(Cli, MutedAndHeadlessRunsLeaveTheSoundDriversAlone) {
+  const std::string save = " --save-dir " + FreshSaveDir("cli-quiet");
+  for (const char* args : {"--headless --frames 30", "--headless --mute --frames 30"}) {
+    RunResult r = RunProgram(std::string(args) + " --log-level warning" + save, "-u ALSOFT_DRIVERS");
+    EXPECT_EQ(r.exitCode, 0) << args;
+    EXPECT_EQ(r.err, "") << args;
+    // At the default level only the game's own lines are there.
+    r = RunProgram(std::string(args) + save, "-u ALSOFT_DRIVERS");
+    EXPECT_EQ(r.err.find("ALSA"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("AL lib"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("sound device"), std::string::npos) << r.err;
+  }
+}
+
+// prefs knows the game's keys: their defaults when absent, their types
+// when written, and the nearest names for a mistyped one.
+TEST(Cli, PrefsKnowsTheKeysOfTheGame) {
+  const std::string save = " --save-dir " + FreshSaveDir("cli-prefs");
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string out, err;
+  };
+  const std::vector<Case> cases = {
+      {"get ATTEMPT_NUMBER", 1, "1\n", "prefs get ATTEMPT_NUMBER: not in the save; printed the game's default\n"},
+      {"get CURRENT_MAX_SCORE", 1, "0\n", "prefs get CURRENT_MAX_SCORE: not in the save; printed the game's default\n"},
+      {"get LEVEL_INDEX", 1, "2\n",
+       "prefs get LEVEL_INDEX: not in the save; printed the game's default (the level manager's first level)\n"},
+      {"get THANKS_FOR_PLAYING_POPUP", 1, "",
+       "prefs get THANKS_FOR_PLAYING_POPUP: not in the save, and it has no default (nothing reads it)\n"},
+      {"get LEVL_INDEX", 2, "",
+       "prefs get: \"LEVL_INDEX\" is neither in the save nor a key of the game; did you mean LEVEL_INDEX?\n"},
+      {"set '' 1", 2, "", "prefs set: expected a key, got \"\"\n"},
+      {"set LEVEL_INDEX 4 --float", 2, "",
+       "prefs set LEVEL_INDEX: expected an int (the game reads it as one and would ignore a float); add --force to "
+       "store it anyway\n"},
+      {"set CURRENT_MAX_SCORE 3 --int", 2, "",
+       "prefs set CURRENT_MAX_SCORE: expected a float (the game reads it as one and would ignore an int); add --force "
+       "to store it anyway\n"},
+      {"set cash 3 --float", 2, "",
+       "prefs set cash: expected an int (the game reads it as one and would ignore a float); add --force to store it "
+       "anyway\n"},
+      {"set ATEMPT_NUMBER 3", 2, "",
+       "prefs set: \"ATEMPT_NUMBER\" is not a saved key (did you mean ATTEMPT_NUMBER?); give --int or --float to set "
+       "it anyway\n"},
+      {"set LEVEL_INDEX 4 --float --force", 0, "", ""},
+      {"set gems 7 --int", 0, "", ""},
+      {"set ATTEMPT_NUMBER 3", 0, "", ""},
+      {"get ATTEMPT_NUMBER", 0, "3\n", ""},
+      {"list --json", 0, "{\"ATTEMPT_NUMBER\":3,\"LEVEL_INDEX\":4.0,\"gems\":7}\n", ""},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunProgram("prefs " + c.args + save);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
+    EXPECT_EQ(r.out, c.out) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
   }
 }
 
@@ -150,8 +305,7 @@ TEST(Cli, ABadNumberIsOneLineNamingTheFlagAndTheRange) {
   for (const Case& c : cases) {
     const RunResult r = RunProgram("--headless " + c.flag + " " + c.value);
     EXPECT_EQ(r.exitCode, 2) << c.flag << " " << c.value;
-    EXPECT_EQ(r.err, c.flag + ": expected " + c.expected + ", got \"" + c.value +
-                         "\"\nRun with --help for more information.\n")
+    EXPECT_EQ(r.err, c.flag + ": expected " + c.expected + ", got \"" + c.value + "\"\n")
         << c.flag << " " << c.value;
   }
   const RunResult r = RunProgram("--headless --frames 0 --seconds 0.5 --save-dir " + FreshSaveDir("cli-frames"));

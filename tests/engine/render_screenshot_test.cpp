@@ -152,9 +152,11 @@ TEST(ScreenshotTest, RunsThatCannotMakeTheirPictureSaySoAndFail) {
     std::string args;
     std::string expected;
   } cases[] = {
-      {kOffscreen, "--screenshot /nonexistent-dir/out.png --frames 2", "cannot write /nonexistent-dir/out.png"},
+      {kOffscreen, "--screenshot /nonexistent-dir/out.png --frames 2",
+       "--screenshot: expected a file in a writable directory, got \"/nonexistent-dir/out.png\""},
       {"dummy", "--frames 2", "Cannot open the game window: SDL's dummy video driver cannot draw"},
-      {kOffscreen, "--headless --screenshot x.png --frames 2", "--screenshot needs the renderer"},
+      {kOffscreen, "--headless --screenshot x.png --frames 2",
+       "--screenshot: expected a run with the renderer, got --headless"},
   };
   for (const Case& c : cases) {
     VideoDriver driver(c.driver);

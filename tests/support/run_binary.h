@@ -28,13 +28,15 @@ inline std::string ProgramPath() {
   return "build/debug/skyhoop";
 }
 
-// Runs `skyhoop ARGS` through the shell from the repository root.
-inline RunResult RunProgram(const std::string& args) {
+// Runs `skyhoop ARGS` through the shell from the repository root; `env`,
+// when given, is put before it as the arguments of env(1) ("-u DISPLAY").
+inline RunResult RunProgram(const std::string& args, const std::string& env = "") {
   static int counter = 0;
   const std::string errFile = (std::filesystem::temp_directory_path() /
                                fmt::format("skyhoop-run-{}-{}.err", getpid(), counter++))
                                   .string();
-  const std::string command = fmt::format("{} {} 2>{}", ProgramPath(), args, errFile);
+  const std::string command =
+      fmt::format("{}{} {} 2>{}", env.empty() ? "" : "env " + env + " ", ProgramPath(), args, errFile);
   RunResult r;
   std::FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;

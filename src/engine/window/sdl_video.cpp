@@ -191,4 +191,9 @@ int SdlVideo::RefreshRate() const {
 
 void SdlVideo::Swap() const { SDL_GL_SwapWindow(window_); }
 
+bool DisplayAvailable() {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  return (chosen && *chosen) || HasDisplay();
+}
+
 }  // namespace sky
