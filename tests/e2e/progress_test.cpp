@@ -62,7 +62,7 @@ TEST(ProgressTest, PrefsCommandFormats) {
   ASSERT_EQ(RunProgram(fmt::format("prefs set cash 35 --int --save-dir {}", save)).exitCode, 0);
   EXPECT_EQ(RunProgram(fmt::format("prefs list --save-dir {}", save)).out,
             "CURRENT_MAX_SCORE\tfloat\t12.5\ncash\tint\t35\n");
-  EXPECT_EQ(RunProgram(fmt::format("prefs get NOT_THERE --save-dir {}", save)).exitCode, 1);
+  EXPECT_EQ(RunProgram(fmt::format("prefs get NOT_THERE --save-dir {}", save)).exitCode, 2);
   EXPECT_EQ(RunProgram(fmt::format("prefs set cash 3 --save-dir {}", save)).exitCode, 2);
   EXPECT_EQ(RunProgram(fmt::format("prefs set ATTEMPT_NUMBER x --save-dir {}", save)).exitCode, 2);
   ASSERT_EQ(RunProgram(fmt::format("prefs clear --save-dir {}", save)).exitCode, 0);
