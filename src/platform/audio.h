@@ -88,6 +88,11 @@ bool GroupMuted(SoundGroup group);
 void SetGlobalMute(bool muted);
 bool GlobalMute();
 
+// No sound device at all for the worlds made from now on (--mute and
+// --headless): nothing is opened, so no sound library or driver speaks.
+void SetDeviceOff(bool off);
+bool DeviceOff();
+
 // The play loop calls these when the window loses and regains focus: all
 // sound pauses where it is (positions included) and resumes from there.
 void PauseForFocusLoss();

@@ -256,7 +256,7 @@ TEST_F(AudioWave, EveryKindOfMuteIsSilence) {
   }
 }
 
-TEST_F(AudioWave, WithoutADeviceTheGameRunsSilentWithOneWarning) {
+TEST_F(AudioWave, WithoutADeviceTheGameRunsSilentWithOneInfoLine) {
   if (!InChild()) return RunInChild(false);
   ToneContent tone;
   log::Recorder logs;
@@ -271,8 +271,8 @@ TEST_F(AudioWave, WithoutADeviceTheGameRunsSilentWithOneWarning) {
     world.Frames(10);
     EXPECT_FALSE(s->IsPlaying());
   }
-  EXPECT_EQ(logs.Count(LogLevel::Warning), 1);
-  EXPECT_TRUE(logs.Contains(LogLevel::Warning, "No sound device: the game runs silent"));
+  EXPECT_EQ(logs.Count(LogLevel::Warning), 0);
+  EXPECT_TRUE(logs.Contains(LogLevel::Info, "No sound device: the game runs silent"));
 }
 
 }  // namespace

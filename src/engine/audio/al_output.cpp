@@ -4,7 +4,11 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "platform/log.h"
 
@@ -14,15 +18,60 @@ namespace {
 ALCdevice* Device(void* p) { return static_cast<ALCdevice*>(p); }
 ALCcontext* Context(void* p) { return static_cast<ALCcontext*>(p); }
 
+// While it lives, whatever the sound library and the system drivers it
+// loads write to stderr (a machine without a sound card makes the driver
+// print a page of errors) is caught; at the end each line goes to the
+// development log at debug level instead of the terminal.
+class CaughtStderr {
+ public:
+  CaughtStderr() {
+    file_ = std::tmpfile();
+    if (!file_) return;
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    if (saved_ < 0 || dup2(fileno(file_), STDERR_FILENO) < 0) Restore();
+  }
+  ~CaughtStderr() {
+    Restore();
+    if (!file_) return;
+    std::rewind(file_);
+    char line[512];
+    while (std::fgets(line, sizeof line, file_)) {
+      std::string text(line);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      if (!text.empty()) log::Debug("Sound library: {}", text);
+    }
+    std::fclose(file_);
+  }
+  CaughtStderr(const CaughtStderr&) = delete;
+  CaughtStderr& operator=(const CaughtStderr&) = delete;
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
 }  // namespace
 
 AlOutput::~AlOutput() { Close(); }
 
 bool AlOutput::Open() {
   if (device_) return true;
-  ALCdevice* device = alcOpenDevice(nullptr);
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  {
+    CaughtStderr quiet;
+    device = alcOpenDevice(nullptr);
+    if (device) context = alcCreateContext(device, nullptr);
+  }
   if (!device) return false;
-  ALCcontext* context = alcCreateContext(device, nullptr);
   if (!context || !alcMakeContextCurrent(context)) {
     log::Warning("The sound device \"{}\" opened but gave no context",
                  alcGetString(device, ALC_DEVICE_SPECIFIER));

@@ -10,6 +10,7 @@ namespace {
 struct RunState {
   bool globalMute = false;
   bool focusPaused = false;
+  bool deviceOff = false;
 };
 
 RunState& Run() {
@@ -51,6 +52,9 @@ void SetGlobalMute(bool muted) {
 }
 
 bool GlobalMute() { return Run().globalMute; }
+
+void SetDeviceOff(bool off) { Run().deviceOff = off; }
+bool DeviceOff() { return Run().deviceOff; }
 
 void PauseForFocusLoss() {
   Run().focusPaused = true;

@@ -27,8 +27,10 @@ float SafePitch(float p) { return std::isnan(p) ? 1.0f : std::clamp(p, kMinPitch
 AudioSystem::AudioSystem() : clips_(World::Current().Options().contentDir) {
   buffers_.assign(static_cast<size_t>(clips_.Count()), 0);
   bufferTried_.assign(static_cast<size_t>(clips_.Count()), 0);
-  if (!output_.Open()) {
-    log::Warning("No sound device: the game runs silent");
+  if (audio::DeviceOff()) {
+    // Muted or headless: nothing to hear, so no device and no rendering.
+  } else if (!output_.Open()) {
+    log::Info("No sound device: the game runs silent");
   } else {
     clips_.RenderInBackground();
   }
