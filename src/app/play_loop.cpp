@@ -100,6 +100,12 @@ struct StoreSession {
   StoreSession& operator=(const StoreSession&) = delete;
 };
 
+// A scene after the last level: reached only with --scene, for trying
+// things out, so its keyboard shortcuts are on.
+bool IsDevelopmentScene(int scene) {
+  return LevelManager::Instance && scene > LevelManager::Instance->lastLevelIndex;
+}
+
 // Whether the run is over before frame `frame` starts.
 bool RunIsOver(const RunOptions& o, World& world, int64_t frame) {
   if (o.frames && frame >= *o.frames) return true;
@@ -260,6 +266,7 @@ int StartRun(const RunOptions& o, PlayRun& run) {
     return 1;
   }
   if (!RoundsCanEnd(o, first)) return 1;
+  world.GetInput().SetDevShortcuts(o.dev || IsDevelopmentScene(first));
   return -1;
 }
 
@@ -309,6 +316,8 @@ int RunGame(const RunOptions& o) {
   device::SetScreenSize(o.width, o.height);
   if (o.safeArea) device::SetSafeArea(*o.safeArea);
   audio::SetGlobalMute(o.mute);
+  // Nobody hears a muted or headless run: no device, and no driver noise.
+  audio::SetDeviceOff(o.mute || o.headless);
 
   auto run = std::make_unique<PlayRun>(o);
   if (const int code = StartRun(o, *run); code >= 0) return code;

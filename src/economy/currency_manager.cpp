@@ -72,8 +72,9 @@ void CurrencyManager::OnBegin() {
 }
 
 void CurrencyManager::OnFrame() {
-  // Development shortcut: the space key pays in a thousand cash.
-  if (registered_ && GetInput().KeyDown(Key::Space)) AddCurrency("cash", 1000, true);
+  // Development shortcut (with --dev): the space key pays in a thousand
+  // cash. In a normal game space is a tap.
+  if (registered_ && GetInput().DevShortcuts() && GetInput().KeyDown(Key::Space)) AddCurrency("cash", 1000, true);
 }
 
 int CurrencyManager::GetBalance(const CurrencyItem& item) const {

@@ -141,6 +141,12 @@ bool Input::KeyDown(Key key) const {
 void Input::QueuePress(glm::vec2 position) { queuedPresses_.push_back(position); }
 void Input::QueueKey(Key key) { queuedKeys_.push_back(key); }
 
+void Input::QueueKeyboardKey(Key key) {
+  QueueKey(key);
+  const bool tapKey = key == Key::Enter || key == Key::Up || (key == Key::Space && !devShortcuts_);
+  if (tapKey) QueuePress({0.5f, 0.5f});
+}
+
 void Input::SetScript(std::vector<ScriptedPress> presses, std::vector<ScriptedKey> keys) {
   scriptPresses_ = std::move(presses);
   scriptKeys_ = std::move(keys);

@@ -56,11 +56,20 @@ class Input {
   glm::vec2 PressPosition() const { return pressPosition_; }
   bool KeyDown(Key key) const;
   bool PressHeld() const { return pressHeld_; }
+  // Whether the keyboard's development shortcuts are on (--dev, or a
+  // development scene): the space key then pays in cash and replays the
+  // easing preview instead of tapping.
+  bool DevShortcuts() const { return devShortcuts_; }
 
   // --- what the devices, scripts and the bot feed
   // Queues a press for the coming frame (a device event or the bot).
   void QueuePress(glm::vec2 position);
   void QueueKey(Key key);
+  // A key of the player's keyboard: space, Enter and up also tap, like a
+  // press at the centre of the screen (the gamepad's A does the same);
+  // space does not while the development shortcuts are on.
+  void QueueKeyboardKey(Key key);
+  void SetDevShortcuts(bool on) { devShortcuts_ = on; }
   void SetPressHeld(bool held) { pressHeld_ = held; }
   void SetScript(std::vector<ScriptedPress> presses, std::vector<ScriptedKey> keys);
   // Fixes the input state of frame `frame` from the queue and the script.
@@ -75,6 +84,7 @@ class Input {
  private:
   bool pressBegan_ = false;
   bool pressHeld_ = false;
+  bool devShortcuts_ = false;
   glm::vec2 pressPosition_{0.5f, 0.5f};
   uint64_t keysDown_[2] = {0, 0};
   std::vector<glm::vec2> queuedPresses_;

@@ -14,7 +14,9 @@ void EaseTest::Describe(Schema<EaseTest>& s) {
 }
 
 void EaseTest::OnFrame() {
-  if (GetInput().KeyDown(Key::Space)) Run(C_EaseScale());
+  // A development aid: space replays the curve only with the development
+  // shortcuts on, and is a tap otherwise.
+  if (GetInput().DevShortcuts() && GetInput().KeyDown(Key::Space)) Run(C_EaseScale());
 }
 
 Routine EaseTest::C_EaseScale() {

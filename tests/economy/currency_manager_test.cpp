@@ -107,10 +107,14 @@ TEST(CurrencyManagerTest, SecondWalletStepsAsideForTheLiveOne) {
   EXPECT_EQ(secondObject.Get<CurrencyManager>(), nullptr);
 }
 
-TEST(CurrencyManagerTest, SpaceKeyPaysInAThousand) {
+TEST(CurrencyManagerTest, SpaceKeyPaysInAThousandOnlyWithTheDevelopmentShortcuts) {
   EconomyWorld w;
   w.Wallet();
-  w.world->GetInput().QueueKey(Key::Space);
+  w.world->GetInput().QueueKeyboardKey(Key::Space);
+  w.world->Frames(1);
+  EXPECT_EQ(w.Cash(), 0);  // a tap in a normal game
+  w.world->GetInput().SetDevShortcuts(true);
+  w.world->GetInput().QueueKeyboardKey(Key::Space);
   w.world->Frames(1);
   EXPECT_EQ(w.Cash(), 1000);
   w.Seconds(5.0);

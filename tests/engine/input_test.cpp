@@ -150,6 +150,31 @@ TEST(InputFrames, PressesAreKeptOnlyWhileRecording) {
   EXPECT_EQ(world.GetInput().History()[0].frame, 3);
 }
 
+// The keyboard's space, Enter and up tap at the centre like the gamepad's
+// A; with the development shortcuts on, space is only a key.
+TEST(InputFrames, KeyboardTapKeysPressUnlessSpaceIsAShortcut) {
+  struct Case {
+    Key key;
+    bool dev;
+    bool press;
+  };
+  for (const Case& c : {Case{Key::Space, false, true}, Case{Key::Enter, false, true}, Case{Key::Up, false, true},
+                        Case{Key::Enter, true, true}, Case{Key::Space, true, false}, Case{Key::Down, false, false},
+                        Case{Key::A, false, false}}) {
+    World world;
+    world.CreateEmptyScene(0, "Test");
+    Input& input = world.GetInput();
+    input.SetDevShortcuts(c.dev);
+    input.QueueKeyboardKey(c.key);
+    input.BeginFrame(0);
+    EXPECT_EQ(input.PressBegan(), c.press) << static_cast<int>(c.key) << " dev " << c.dev;
+    EXPECT_TRUE(input.KeyDown(c.key));
+    if (c.press) {
+      EXPECT_EQ(input.PressPosition(), glm::vec2(0.5f, 0.5f));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- replay
 
 // A small simulation driven by taps, physics steps, delayed calls and the

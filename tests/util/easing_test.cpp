@@ -165,6 +165,7 @@ class EaseTestPreview : public ::testing::Test {
     e->duration = duration;
     e->motionType.MotionType = kind;
     e->GetTransform().SetLocalScale(glm::vec3(0.3f));
+    world.GetInput().SetDevShortcuts(true);
     world.Frames(1);  // begun
     return e;
   }

@@ -75,7 +75,7 @@ void SdlInput::Handle(const SDL_Event& e, Input& input, WindowEvents& out) {
     case SDL_FINGERUP: HandleFinger(e, input); break;
     case SDL_KEYDOWN:
       if (!e.key.repeat)
-        if (Key k = KeyFromSdl(e.key.keysym.sym); k != Key::None) input.QueueKey(k);
+        if (Key k = KeyFromSdl(e.key.keysym.sym); k != Key::None) input.QueueKeyboardKey(k);
       break;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
