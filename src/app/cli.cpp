@@ -403,7 +403,17 @@ std::string EditCommandList() {
     std::vector<std::string> names;
     for (const MethodDesc& m : type->commands)
       names.push_back(m.label.empty() ? m.name : fmt::format("{} (\"{}\")", m.name, m.label));
-    text += fmt::format("  {:<22}{}\n", type->name, fmt::join(names, ", "));
+    // Wrapped to the width of the rest of the help.
+    std::string line = fmt::format("  {:<22}", type->name);
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string item = names[i] + (i + 1 < names.size() ? "," : "");
+      if (line.size() + item.size() + 1 > 100 && line.size() > 24) {
+        text += line + "\n";
+        line = std::string(24, ' ');
+      }
+      line += (line.back() == ' ' ? "" : " ") + item;
+    }
+    text += line + "\n";
   }
   return text;
 }
@@ -552,7 +562,7 @@ int Main(int argc, char** argv) {
   if (*editCmd) {
     if (edit.sceneFile.empty()) return Usage("skyhoop edit: expected a scene file and a command, got nothing");
     if (edit.command.empty() && !edit.list)
-      return Usage(fmt::format("skyhoop edit {}: expected a command after the scene file, got nothing",
+      return Usage(fmt::format("skyhoop edit {}: expected a command or --list after the scene file, got nothing",
                                edit.sceneFile));
     if (auto p = CheckContentDir(run.contentDir, contentGiven); !p.empty()) return Usage(p);
     return RunEdit(run, edit);

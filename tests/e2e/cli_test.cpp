@@ -103,7 +103,7 @@ TEST(Cli, UsageErrorsAreOneLineWithExitCodeTwo) {
       {"prefs set cash 3 --int --float", "skyhoop prefs set: expected --int or --float, got both"},
       {"check content extra", "skyhoop check: unexpected argument \"extra\""},
       {"edit", "skyhoop edit: expected a scene file and a command, got nothing"},
-      {"edit x.json", "skyhoop edit x.json: expected a command after the scene file, got nothing"},
+      {"edit x.json", "skyhoop edit x.json: expected a command or --list after the scene file, got nothing"},
       {"--content /nonexistent/c --headless --frames 1",
        "--content: expected a content directory, got \"/nonexistent/c\" (no such directory)"},
       {"--content tests --headless --frames 1",

@@ -133,7 +133,7 @@ TEST_F(EditCommandsTest, RefusalsAndUsageErrorsLeaveTheFileAlone) {
   const std::vector<Case> cases = {
       // The shelf cannot become a child of its own child.
       {"\"Parent Transforms To Target\" --object cycle", 1, "left unchanged"},
-      {"--object tools", 2, "edit: command is required: a method name or its editor label, or --list"},
+      {"--object tools", 2, "expected a command or --list after the scene file, got nothing"},
       {"ResetTransforms --list", 2, "edit: --list takes no COMMAND, got \"ResetTransforms\""},
       {"--list --object nope", 2, "--object nope: no object with this id"},
   };
