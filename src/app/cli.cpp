@@ -191,8 +191,12 @@ std::string ParseCount(const char* flag, const std::string& text, N least, N mos
   N n = 0;
   const char* end = text.data() + text.size();
   const auto [at, error] = std::from_chars(text.data(), end, n);
-  if (text.empty() || error != std::errc() || at != end || n < least || n > most)
+  if (text.empty() || error != std::errc() || at != end || n < least || n > most) {
+    // A bound the player could meet is named; the type's own limits are not.
+    if (most < static_cast<N>(std::numeric_limits<int>::max()))
+      return fmt::format("{}: expected {} from {} to {}, got \"{}\"", flag, what, least, most, text);
     return fmt::format("{}: expected {}, {} or more, got \"{}\"", flag, what, least, text);
+  }
   out = n;
   return {};
 }
