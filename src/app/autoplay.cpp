@@ -138,14 +138,19 @@ bool Autoplay::JumpIsClear(glm::vec3 p, float vy, float reach, float forwardDist
   vy -= gravity * delay;
   const float endX = p.x + forwardDistance;
   bool slamming = true;
-  for (float t = delay + step; p.x < endX && t < 2.0f; t += step) {
+  // In each step the character falls first and the jump then moves it on
+  // and looks for hazards: the first look is from the height it falls to
+  // before the jump starts, in the step that starts it.
+  for (float t = delay; p.x < endX && t < 2.0f; t += step) {
     p.x = std::min(endX, p.x + forwardSpeed * step);
-    p.y += vy * step;
-    vy -= (slamming ? slamDrop : gravity) * step;
-    if (p.y < landingHeight) {
-      p.y = landingHeight;
-      vy = bounceSpeed;
-      slamming = false;
+    if (t > delay) {
+      p.y += vy * step;
+      vy -= (slamming ? slamDrop : gravity) * step;
+      if (p.y < landingHeight) {
+        p.y = landingHeight;
+        vy = bounceSpeed;
+        slamming = false;
+      }
     }
     for (const HazardTrack& h : hazards_) {
      // Where the hazard will be `t` seconds from now, going on as it goes
