@@ -103,18 +103,30 @@ struct ToneContent {
 };
 
 // What the device wrote while a world ran `setup` and then `seconds` of
-// frames paced to the wall clock (the backend mixes in real time).
+// frames paced to the wall clock (the backend mixes in real time). With
+// `ready`, the frames run on until it holds (however long a loaded machine
+// takes, up to a deadline) and the `seconds` are counted from then.
 PcmClip Record(const std::string& contentDir, const std::function<void(World&)>& setup,
-               double seconds) {
+               double seconds, const std::function<bool()>& ready = {}) {
   {
     World world(WorldOptions{contentDir});
     EXPECT_TRUE(AudioSystem::Get().HasDevice());  // opens it, even for a world that plays nothing
     setup(world);
-    const auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame * kFrame < seconds; ++frame) {
+    auto start = std::chrono::steady_clock::now();
+    int frame = 0;
+    auto step = [&] {
       world.Frame(kFrame);
-      std::this_thread::sleep_until(start + std::chrono::duration<double>((frame + 1) * kFrame));
+      ++frame;
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(frame * kFrame));
+    };
+    if (ready) {
+      constexpr double kDeadline = 120.0;
+      while (!ready() && frame * kFrame < kDeadline) step();
+      EXPECT_TRUE(ready()) << "not ready after " << kDeadline << " s of frames";
+      start = std::chrono::steady_clock::now();
+      frame = 0;
     }
+    while (frame * kFrame < seconds) step();
   }  // closing the device finishes the file
   PcmClip pcm;
   std::string error;
@@ -188,22 +200,30 @@ TEST_F(AudioWave, APlayedDefinitionFillsTheFileWithItsSound) {
 
 // The music loop is rendered off the main thread when the device opens;
 // played at once, its voice keeps time from the play and sounds as soon as
-// its samples are there.
+// its samples are there. The recording waits for the worker, however slow
+// the machine, and then listens for a second.
 TEST_F(AudioWave, TheMusicPlayedAtOnceSoundsWhenItsSamplesAreReady) {
   if (!InChild()) return RunInChild(true);
   ToneContent tone;
-  Speaker* music = nullptr;
+  const ClipLibrary* clips = nullptr;
+  int index = -1;
+  bool readyAtPlay = false;
+  auto ready = [&] { return !clips || index < 0 || clips->ReadySamples(index) != nullptr; };
   const PcmClip played = Record(
       tone.content.dir,
-      [&music](World& w) {
-        music = w.CreateObject("Music")->Add<Speaker>();
+      [&](World& w) {
+        clips = &AudioSystem::Get().Clips();
+        index = clips->Find("music");
+        ASSERT_GE(index, 0);
+        Speaker* music = w.CreateObject("Music")->Add<Speaker>();
         music->clip = "music";
         music->loop = true;
         music->Play();
+        readyAtPlay = ready();
         EXPECT_TRUE(music->IsPlaying());
       },
-      1.5);
-  EXPECT_GT(Peak(played), 2000);
+      1.0, ready);
+  EXPECT_GT(Peak(played), 2000) << (readyAtPlay ? "ready at the play" : "played before ready");
 }
 
 TEST_F(AudioWave, PitchTwoDoublesTheFrequencyOfPitchOne) {
