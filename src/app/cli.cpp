@@ -604,7 +604,9 @@ int Main(int argc, char** argv) {
     if (!p.empty()) return Usage(p);
   if (!run.screenshotFile.empty() && run.headless)
     return Usage("--screenshot: expected a run with the renderer, got --headless, which turns it off");
-  const bool runEnds = run.frames || run.seconds || run.rounds || !run.screenshotFile.empty();
+  // A screenshot alone is taken when the window closes, which offscreen
+  // never happens.
+  const bool runEnds = run.frames || run.seconds || run.rounds;
   if (!run.headless && !runEnds && !DisplayAvailable())
     return Usage(
         "skyhoop: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset); "

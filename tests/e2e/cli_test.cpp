@@ -184,6 +184,7 @@ TEST(Cli, WithoutADisplayOnlyARunThatEndsStarts) {
   EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("--screenshot FILE --frames N"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(RunProgram("--screenshot shot.png" + save, noDisplay).exitCode, 2);
   r = RunProgram("--frames 3 --mute" + save, noDisplay);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("driver offscreen"), std::string::npos) << r.err;
