@@ -45,25 +45,6 @@ bool IsOnScreen(const UIBox& box) {
 
 namespace ui_walk {
 
-namespace {
-// The box `o` gives its children: a canvas's whole area, a rectangle's own
-// box (a disabled one is not moved, but still shapes its children), or a
-// point for a plain transform.
-void LayOutTree(SceneObject& o, const UIBox& parentBox) {
-  if (!o.ActiveInHierarchy()) return;
-  UIBox box{};
-  if (const UICanvas* canvas = o.Get<UICanvas>()) {
-    const glm::vec2 s = canvas->Size();
-    box = {0.0f, 0.0f, s.x, s.y};
-  } else if (UIRect* rect = o.Get<UIRect>()) {
-    box = rect->LayOutWithin(parentBox);
-  }
-  for (size_t i = 0; i < o.ChildCount(); ++i) LayOutTree(*o.Child(i), box);
-}
-}  // namespace
-
-void LayOut(SceneObject& root) { LayOutTree(root, {}); }
-
 SceneObject* TopmostCatcher(SceneObject& o, glm::vec2 pixel) {
   if (!o.ActiveInHierarchy() || IsHiding(o)) return nullptr;
   for (size_t i = o.ChildCount(); i-- > 0;)
@@ -81,9 +62,13 @@ UISystem* UISystem::Find() {
 void UISystem::AddCanvas(UICanvas* canvas) {
   if (std::find(canvases_.begin(), canvases_.end(), canvas) == canvases_.end())
     canvases_.push_back(canvas);
+  canvasesChanged_ = true;
 }
 
-void UISystem::RemoveCanvas(UICanvas* canvas) { std::erase(canvases_, canvas); }
+void UISystem::RemoveCanvas(UICanvas* canvas) {
+  std::erase(canvases_, canvas);
+  canvasesChanged_ = true;
+}
 
 const std::vector<UICanvas*>& UISystem::CanvasesTopFirst() {
   // Later canvases of the same draw order draw over earlier ones. An
@@ -102,12 +87,71 @@ const std::vector<UICanvas*>& UISystem::CanvasesTopFirst() {
 // Lays each canvas tree out once: a canvas below another enabled canvas is
 // reached through that one's tree, and of several canvases on one object
 // only the first enabled one walks it, so the cost stays linear in the
-// objects however many canvases there are.
+// objects however many canvases there are. A frame that changed nothing
+// the layout reads (the usual frame) places nothing and walks no tree.
 void UISystem::LayOutAll() {
+  if (!canvasesChanged_ && !ChangedSinceLayout()) return;
+  canvasesChanged_ = false;
+  seen_.clear();
   for (UICanvas* canvas : canvases_) {
     if (!canvas->IsActiveAndEnabled() || !LeadsItsTree(*canvas)) continue;
-    ui_walk::LayOut(canvas->Object());
+    LayOutAndRecord(canvas->Object(), {});
   }
+}
+
+// The box `o` gives its children: a canvas's whole area, a rectangle's own
+// box (a disabled one is not moved, but still shapes its children), or a
+// point for a plain transform.
+void UISystem::LayOutAndRecord(SceneObject& o, const UIBox& parentBox) {
+  Seen& s = seen_.emplace_back();
+  s.object = &o;
+  s.parent = o.Parent();
+  s.children = o.ChildCount();
+  s.active = o.ActiveInHierarchy();
+  if (!s.active) return;
+  UIBox box{};
+  s.canvas = o.Get<UICanvas>();
+  UIRect* rect = s.canvas ? nullptr : o.Get<UIRect>();
+  s.rect = rect;
+  if (s.canvas) {
+    s.canvasSize = s.canvas->Size();
+    box = {0.0f, 0.0f, s.canvasSize.x, s.canvasSize.y};
+  } else if (rect) {
+    s.rectEnabled = rect->Enabled();
+    s.minAnchor = rect->minAnchor;
+    s.maxAnchor = rect->maxAnchor;
+    s.pivot = rect->pivot;
+    s.offset = rect->offset;
+    s.size = rect->size;
+    box = rect->LayOutWithin(parentBox);
+  }
+  // `s` may move as children are recorded: nothing reads it after here.
+  for (size_t i = 0; i < o.ChildCount(); ++i) LayOutAndRecord(*o.Child(i), box);
+}
+
+// Depth first, so a parent that lost a child (or was freed) is found
+// before any record of what hung below it is looked at.
+bool UISystem::ChangedSinceLayout() const {
+  for (const Seen& s : seen_) {
+    const SceneObject* o = s.object.Get();
+    if (!o || o->Parent() != s.parent || o->ChildCount() != s.children ||
+        o->ActiveInHierarchy() != s.active)
+      return true;
+    if (!s.active) continue;
+    const UICanvas* canvas = o->Get<UICanvas>();
+    if (canvas != s.canvas) return true;
+    if (canvas) {
+      if (canvas->Size() != s.canvasSize) return true;
+      continue;
+    }
+    const UIRect* rect = o->Get<UIRect>();
+    if (rect != s.rect) return true;
+    if (rect && (rect->Enabled() != s.rectEnabled || rect->minAnchor != s.minAnchor ||
+                 rect->maxAnchor != s.maxAnchor || rect->pivot != s.pivot ||
+                 rect->offset != s.offset || rect->size != s.size))
+      return true;
+  }
+  return false;
 }
 
 bool UISystem::LeadsItsTree(const UICanvas& canvas) {

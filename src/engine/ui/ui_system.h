@@ -5,6 +5,8 @@
 #include <glm/vec2.hpp>
 #include <vector>
 
+#include "platform/ref.h"
+
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -12,9 +14,10 @@ namespace sky {
 
 class UISystem : public WorldSystem {
  public:
-  // Lays out, then clicks the button under the frame's press, if any.
+  // Lays out what changed since the last frame, then clicks the button
+  // under the frame's press, if any.
   void BeforeFrame() override;
-  // Lays out again, so what the frame changed is in place for drawing.
+  // Lays out what the frame changed, so it is in place for drawing.
   void LateFrame() override;
 
   void AddCanvas(UICanvas* canvas);
@@ -36,6 +39,26 @@ class UISystem : public WorldSystem {
  private:
   void LayOutAll();
   static bool LeadsItsTree(const UICanvas& canvas);
+  // Whether anything the layout reads differs from what the last layout
+  // saw: a walk of flat records, with no tree walk and no placing.
+  bool ChangedSinceLayout() const;
+  // The top-down layout of one tree, recording what it read in seen_.
+  void LayOutAndRecord(SceneObject& o, const UIBox& parentBox);
+
+  // What the last layout read of each object it reached, depth first.
+  struct Seen {
+    Ref<SceneObject> object;
+    const SceneObject* parent = nullptr;
+    size_t children = 0;
+    bool active = false;
+    const UICanvas* canvas = nullptr;
+    glm::vec2 canvasSize{0.0f};
+    const UIRect* rect = nullptr;
+    bool rectEnabled = false;
+    glm::vec2 minAnchor{0.0f}, maxAnchor{0.0f}, pivot{0.0f}, offset{0.0f}, size{0.0f};
+  };
+  std::vector<Seen> seen_;
+  bool canvasesChanged_ = true;
 
   // In the order they were enabled.
   std::vector<UICanvas*> canvases_;
@@ -44,10 +67,6 @@ class UISystem : public WorldSystem {
 
 // Depth-first visits of one canvas tree, skipping inactive objects.
 namespace ui_walk {
-// Lays out every active UIRect under a canvas object, parents before
-// children, each within the box its parent handed down: one visit per
-// object, however deep the tree.
-void LayOut(SceneObject& root);
 // The topmost object (children above parents, later siblings above
 // earlier ones) that catches a press at this pixel, or nullptr. Elements
 // that are hiding are passed through.
