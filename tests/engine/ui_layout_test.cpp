@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "platform/device.h"
@@ -171,6 +172,43 @@ TEST_F(UILayoutTest, TheFramePassReachesRectsUnderAnyMixOfCanvases) {
   EXPECT_EQ(underPair->GetTransform().LocalPosition(), glm::vec3(7, 9, 0));
   EXPECT_EQ(underInner->GetTransform().LocalPosition(), glm::vec3(7, 9, 0));
   EXPECT_EQ(insideFrame->GetTransform().LocalPosition(), glm::vec3(1007, 1809, 0));
+}
+
+// After quiet frames (which place nothing), each kind of change the layout
+// reads is still noticed by the next frame.
+struct QuietChange {
+  const char* label;
+  std::function<void(UIRect& frame, UIRect& inside, UIRect& other)> change;
+  glm::vec3 expected;  // where `inside` is then
+};
+
+TEST_F(UILayoutTest, AChangeAfterQuietFramesIsLaidOutByTheNextFrame) {
+  device::SetScreenSize(1080, 1920);
+  const QuietChange cases[] = {
+      {"its own offset written directly", [](UIRect&, UIRect& in, UIRect&) { in.offset = {-5, -6}; },
+       {995, 1794, 0}},
+      {"a disabled parent's margin written directly",
+       [](UIRect& f, UIRect&, UIRect&) { f.size = {-280, -320}; }, {800, 1600, 0}},
+      {"moved under another rect",
+       [](UIRect&, UIRect& in, UIRect& o) { in.Object().SetParent(&o.Object(), false); },
+       {200, 200, 0}},
+      {"the parent's rect removed and a plain transform left",
+       [this](UIRect& f, UIRect&, UIRect&) { world_.Destroy(&f); }, {0, 0, 0}},
+  };
+  for (const QuietChange& c : cases) {
+    UICanvas* canvas = MakeCanvas(0.0f);
+    UIRect* frame = MakeRect(&canvas->Object(), {0, 0}, {1, 1}, {0, 0}, {0, 0}, {-80, -120});
+    frame->SetEnabled(false);
+    UIRect* inside = MakeRect(&frame->Object(), {1, 1}, {1, 1}, {1, 1}, {0, 0}, {10, 10});
+    UIRect* other = MakeRect(&canvas->Object(), {0, 0}, {0, 0}, {0, 0}, {50, 50}, {200, 200});
+    world_.Frames(3);
+    EXPECT_EQ(inside->GetTransform().LocalPosition(), glm::vec3(1000, 1800, 0)) << c.label;
+    c.change(*frame, *inside, *other);
+    world_.Frames(2);
+    EXPECT_EQ(inside->GetTransform().LocalPosition(), c.expected) << c.label;
+    world_.Destroy(&canvas->Object());
+    world_.Frames(1);
+  }
 }
 
 TEST_F(UILayoutTest, FillAmountIsClampedToZeroToOne) {
