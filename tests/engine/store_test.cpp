@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -321,33 +323,144 @@ TEST_F(StoreTest, AFailedSetAsideIsSaidAsFailed) {
   EXPECT_EQ(CorruptCopies(), 0);
 }
 
-// A small file system of its own, filled to the last byte: the saved
-// progress is read and played, a flush is refused once and said, and once
-// there is room again the next flush point saves everything.
-class FullDiskTest : public StoreTest {
+// A disk that is full from one moment on, for machines that refuse to
+// mount a small file system: a file layer over the default one whose
+// writes, and whose shared-memory index, fail with SQLITE_FULL while armed.
+// Reads pass, as they do on a real full disk.
+namespace fulldisk {
+
+bool g_armed = false;
+sqlite3_vfs* g_base = nullptr;
+sqlite3_vfs g_vfs{};
+
+struct File {
+  sqlite3_file base;  // our methods; the real file follows
+  sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
+File* F(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+
+int Close(sqlite3_file* f) { return F(f)->real()->pMethods->xClose(F(f)->real()); }
+int Read(sqlite3_file* f, void* p, int n, sqlite3_int64 at) {
+  return F(f)->real()->pMethods->xRead(F(f)->real(), p, n, at);
+}
+int Write(sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+  if (g_armed) return SQLITE_FULL;
+  return F(f)->real()->pMethods->xWrite(F(f)->real(), p, n, at);
+}
+int Truncate(sqlite3_file* f, sqlite3_int64 size) { return F(f)->real()->pMethods->xTruncate(F(f)->real(), size); }
+int Sync(sqlite3_file* f, int flags) { return F(f)->real()->pMethods->xSync(F(f)->real(), flags); }
+int FileSize(sqlite3_file* f, sqlite3_int64* size) { return F(f)->real()->pMethods->xFileSize(F(f)->real(), size); }
+int Lock(sqlite3_file* f, int level) { return F(f)->real()->pMethods->xLock(F(f)->real(), level); }
+int Unlock(sqlite3_file* f, int level) { return F(f)->real()->pMethods->xUnlock(F(f)->real(), level); }
+int CheckReservedLock(sqlite3_file* f, int* out) {
+  return F(f)->real()->pMethods->xCheckReservedLock(F(f)->real(), out);
+}
+int FileControl(sqlite3_file* f, int op, void* arg) {
+  return F(f)->real()->pMethods->xFileControl(F(f)->real(), op, arg);
+}
+int SectorSize(sqlite3_file* f) { return F(f)->real()->pMethods->xSectorSize(F(f)->real()); }
+int DeviceCharacteristics(sqlite3_file* f) {
+  return F(f)->real()->pMethods->xDeviceCharacteristics(F(f)->real());
+}
+// A full disk has no room to grow the index a second connection shares.
+int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+  if (g_armed) return SQLITE_FULL;
+  return F(f)->real()->pMethods->xShmMap(F(f)->real(), region, size, extend, out);
+}
+int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return F(f)->real()->pMethods->xShmLock(F(f)->real(), offset, n, flags);
+}
+void ShmBarrier(sqlite3_file* f) { F(f)->real()->pMethods->xShmBarrier(F(f)->real()); }
+int ShmUnmap(sqlite3_file* f, int deleteFlag) { return F(f)->real()->pMethods->xShmUnmap(F(f)->real(), deleteFlag); }
+
+const sqlite3_io_methods kMethods = {
+    2,        Close,     Read,      Write,  Truncate, Sync,       FileSize,  Lock,     Unlock, CheckReservedLock,
+    FileControl, SectorSize, DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier, ShmUnmap, nullptr, nullptr};
+
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+  File* file = F(f);
+  file->base.pMethods = nullptr;
+  const int rc = g_base->xOpen(g_base, name, file->real(), flags, outFlags);
+  // A file the real layer did not open is not closed again through ours.
+  if (rc == SQLITE_OK) file->base.pMethods = &kMethods;
+  return rc;
+}
+
+// Registered as the default while a test uses it, so the store opens
+// through it unchanged.
+void Install() {
+  g_base = sqlite3_vfs_find(nullptr);
+  g_vfs = *g_base;
+  g_vfs.iVersion = std::min(g_base->iVersion, 3);
+  g_vfs.zName = "skyhoop-full-disk";
+  g_vfs.szOsFile = static_cast<int>(sizeof(File)) + g_base->szOsFile;
+  g_vfs.pNext = nullptr;
+  g_vfs.xOpen = Open;
+  sqlite3_vfs_register(&g_vfs, 1);
+}
+
+void Uninstall() {
+  g_armed = false;
+  sqlite3_vfs_unregister(&g_vfs);
+}
+
+}  // namespace fulldisk
+
+// A disk that fills while the game runs: the saved progress is read and
+// played, a flush is refused once and said, and once there is room again
+// the next flush point saves everything. Where a small file system can be
+// mounted the disk is real; the injected one runs everywhere.
+enum class Disk { Tmpfs, Injected };
+
+class FullDiskTest : public StoreTest, public ::testing::WithParamInterface<Disk> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    if (GetParam() == Disk::Injected) {
+      fulldisk::Install();
+      injected_ = true;
+      return;
+    }
     if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=256k") != 0)
-      GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+      GTEST_SKIP() << "cannot mount a small file system here (the injected case covers it): "
+                   << std::strerror(errno);
     mounted_ = true;
   }
   void TearDown() override {
+    fulldisk::g_armed = false;
     store::Close();
+    if (injected_) fulldisk::Uninstall();
     if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
     StoreTest::TearDown();
   }
   void Fill() {
+    if (injected_) {
+      fulldisk::g_armed = true;
+      return;
+    }
     std::ofstream fill(dir_ / "fill", std::ios::binary);
     const std::string block(4096, 'x');
     while (fill.write(block.data(), block.size())) {
     }
   }
-  void MakeRoom() { fs::remove(dir_ / "fill"); }
+  void MakeRoom() {
+    if (injected_) {
+      fulldisk::g_armed = false;
+      return;
+    }
+    fs::remove(dir_ / "fill");
+  }
   bool mounted_ = false;
+  bool injected_ = false;
 };
 
-TEST_F(FullDiskTest, OpenOnAFullDiskPlaysOnAndSavesWhenThereIsRoom) {
+INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest, ::testing::Values(Disk::Tmpfs, Disk::Injected),
+                         [](const ::testing::TestParamInfo<Disk>& info) {
+                           return info.param == Disk::Tmpfs ? "Tmpfs" : "Injected";
+                         });
+
+TEST_P(FullDiskTest, OpenOnAFullDiskPlaysOnAndSavesWhenThereIsRoom) {
   SaveLevelThree();
   const std::string before = Bytes(File());
   Fill();
@@ -371,20 +484,26 @@ TEST_F(FullDiskTest, OpenOnAFullDiskPlaysOnAndSavesWhenThereIsRoom) {
   EXPECT_EQ(store::GetInt("CURRENT_LEVEL", 1), 4);
 }
 
-TEST_F(FullDiskTest, AFlushRefusedMidRunKeepsTheChangesForTheNextOne) {
+TEST_P(FullDiskTest, AFlushRefusedMidRunKeepsTheChangesForTheNextOne) {
   SaveLevelThree();
   ASSERT_TRUE(store::Open(Dir()));
+  const std::string before = Bytes(File());
   Fill();
   log::Recorder logs;
   std::string big(2000, 'k');
   for (int i = 0; i < 200; ++i) store::SetInt(fmt::format("{}{}", big.substr(0, 100), i), i);
   store::SetInt("CURRENT_LEVEL", 4);
   EXPECT_FALSE(store::Flush());
+  EXPECT_FALSE(store::Saved());
   EXPECT_FALSE(store::Flush());
   EXPECT_EQ(logs.Count(LogLevel::Error), 1);
+  EXPECT_TRUE(logs.Contains(LogLevel::Error, "Cannot save progress"));
   EXPECT_EQ(store::GetInt("CURRENT_LEVEL", 1), 4);
+  EXPECT_EQ(Bytes(File()), before);
   MakeRoom();
   EXPECT_TRUE(store::Flush());
+  EXPECT_TRUE(store::Saved());
+  EXPECT_TRUE(logs.Contains(LogLevel::Info, "saved again"));
   store::Close();
   ASSERT_TRUE(store::Open(Dir()));
   EXPECT_EQ(store::GetInt("CURRENT_LEVEL", 1), 4);
