@@ -79,7 +79,7 @@ TEST(DifficultyCurve, TheFirstLevelForgivesTenFramesOfTiming) {
 TEST(DifficultyCurve, ABlindRhythmLosesALevelWithWindmills) {
   const d::Settings s = TrialSettings();
   d::Trial t;
-  t.scene = 8;  // level 7: windmills and pairs of walls
+  t.scene = 12;  // level 10: windmills and pairs of walls
   t.taps = d::Rhythm(60, 40, 60 * 90);
   t.frameLimit = 60 * 90;
   const d::TrialResult r = d::RunTrials(s, {t})[0];
