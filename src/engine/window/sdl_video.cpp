@@ -192,8 +192,13 @@ int SdlVideo::RefreshRate() const {
 void SdlVideo::Swap() const { SDL_GL_SwapWindow(window_); }
 
 bool DisplayAvailable() {
+#ifdef __EMSCRIPTEN__
+  // A page always has its canvas to draw on, whatever the environment says.
+  return true;
+#else
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   return (chosen && *chosen) || HasDisplay();
+#endif
 }
 
 }  // namespace sky
