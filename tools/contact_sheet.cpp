@@ -7,16 +7,11 @@
 // its shape; rows are as tall as their tallest picture. A picture that
 // cannot be read is named on stderr and drawn as an empty, red-framed cell,
 // so one missing moment does not hide the others; the exit code is then 1.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBI_ONLY_PNG
+// The stb implementations come from the engine's one home of them
+// (src/engine/render/stb_impl.cpp), compiled into this program too.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #endif
 #include <stb_image.h>
 #include <stb_image_write.h>

@@ -18,17 +18,21 @@ struct TitleCase {
   const char* shown;
 };
 
+// Level 1 loaded from the shipped content and one frame run, so the title
+// has begun; null when the scene has no title.
+const LevelTitle* BeginLevelOne(World& world) {
+  if (!world.LoadSceneNow(2)) return nullptr;
+  world.Frame(1.0 / 60.0);
+  return world.FindInScenes<LevelTitle>();
+}
+
 class LevelTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(LevelTitleTest, ShowsTheSavedLevelNumber) {
   store::Close();
   if (GetParam().savedLevel > 0) store::SetInt(PlayerPrefKeys::CurrentLevel, GetParam().savedLevel);
-  WorldOptions options;
-  options.contentDir = "content";
-  World world(options);
-  ASSERT_TRUE(world.LoadSceneNow(2));
-  world.Frame(1.0 / 60.0);
-  const LevelTitle* title = world.FindInScenes<LevelTitle>();
+  World world(WorldOptions{"content"});
+  const LevelTitle* title = BeginLevelOne(world);
   ASSERT_NE(title, nullptr);
   ASSERT_NE(title->titleTxt.Get(), nullptr);
   EXPECT_EQ(title->titleTxt->text, GetParam().shown);
@@ -42,12 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LevelTitleTest,
 
 TEST(LevelTitleAnnounce, FollowsTheLevelManagersAnnouncement) {
   store::Close();
-  WorldOptions options;
-  options.contentDir = "content";
-  World world(options);
-  ASSERT_TRUE(world.LoadSceneNow(2));
-  world.Frame(1.0 / 60.0);
-  const LevelTitle* title = world.FindInScenes<LevelTitle>();
+  World world(WorldOptions{"content"});
+  const LevelTitle* title = BeginLevelOne(world);
   ASSERT_NE(title, nullptr);
   ASSERT_TRUE(LevelManager::Instance);
   LevelManager::Instance->OnLevelStart.Raise(7);
