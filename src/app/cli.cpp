@@ -138,7 +138,7 @@ class CommandLine {
             "a directory", kCommon);
     if (content) Value(app, "--content", o.contentDir, "DIR", "Content directory", "a content directory", kCommon);
     if (seed) Value(app, "--seed", t.seed, "N", "Seed of the random source", "a whole number, 0 or more", kCommon);
-    Value(app, "--log-level", t.logLevel, "LEVEL", "debug, info (default), warning, error or off",
+    Value(app, "--log-level", t.logLevel, "LEVEL", "debug, info, warning, error or off (default: info to skyhoop.log, warnings on stderr)",
           "debug, info, warning, error or off", kCommon);
   }
 
@@ -213,7 +213,8 @@ std::string ParseSeconds(const std::string& text, double& out) {
 // The checked values that were given, into `o`; the first problem, if any.
 std::string ParseValues(const Texts& t, RunOptions& o) {
   constexpr int64_t kIntMost = std::numeric_limits<int>::max();
-  if (!ParseLogLevel(t.logLevel, o.logLevel))
+  o.logLevelGiven = !t.logLevel.empty();
+  if (o.logLevelGiven && !ParseLogLevel(t.logLevel, o.logLevel))
     return fmt::format("--log-level: expected debug, info, warning, error or off, got \"{}\"", t.logLevel);
   int64_t n = 0;
   if (!t.seed.empty()) {
@@ -439,7 +440,6 @@ int Main(int argc, char** argv) {
   CLI::App& app = cli.App();
   RunOptions run;
   Texts t;
-  t.logLevel = "info";
   using C = CommandLine;
 
   cli.Usage(&app, "skyhoop [FLAGS]\n       skyhoop COMMAND [ARGUMENTS] [FLAGS]");

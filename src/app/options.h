@@ -25,6 +25,7 @@ struct RunOptions {
   std::string recordFile;
   int memoryMB = 0;
   LogLevel logLevel = LogLevel::Info;
+  bool logLevelGiven = false;  // --log-level also sets what stderr shows
   // "" (off), "all" (controls and gameplay taps) or "controls".
   std::string autoplay;
   std::optional<int> rounds;

@@ -311,6 +311,10 @@ void RunInPage(const RunOptions& o, std::unique_ptr<PlayRun> owned) {
 
 int RunGame(const RunOptions& o) {
   log::SetLevel(o.logLevel);
+  // A game started from a terminal keeps it quiet: its commentary goes to
+  // skyhoop.log, and the terminal hears of it only when asked (--log-level,
+  // or --dev for a developer at work).
+  log::SetTerminalLevel(o.logLevelGiven || o.dev ? o.logLevel : std::max(o.logLevel, LogLevel::Warning));
   if (!PrepareSaveDir(o.saveDir)) return 1;
   if (o.memoryMB > 0) device::OverrideSystemMemoryMB(o.memoryMB);
   device::SetScreenSize(o.width, o.height);

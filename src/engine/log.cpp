@@ -41,6 +41,7 @@ namespace {
 
 struct State {
   LogLevel level = LogLevel::Info;
+  LogLevel terminalLevel = LogLevel::Debug;
   bool quiet = false;
   files::LineFile file;
   bool fileFailed = false;  // said once; the log goes on to stderr
@@ -64,6 +65,7 @@ const char* Prefix(LogLevel level) {
 void SetLevel(LogLevel level) { GetState().level = level; }
 LogLevel Level() { return GetState().level; }
 void SetQuiet(bool quiet) { GetState().quiet = quiet; }
+void SetTerminalLevel(LogLevel level) { GetState().terminalLevel = level; }
 
 bool OpenFile(const std::string& path, std::uintmax_t rotateBytes) {
   State& s = GetState();
@@ -75,7 +77,7 @@ void Write(LogLevel level, std::string_view text) {
   State& s = GetState();
   Recorder::Deliver({level, std::string(text)});
   if (level < s.level || level == LogLevel::Off) return;
-  if (!s.quiet) {
+  if (!s.quiet && level >= s.terminalLevel) {
     std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
   }
   if (s.file.IsOpen() && !s.fileFailed) {

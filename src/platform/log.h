@@ -39,6 +39,12 @@ void Write(LogLevel level, std::string_view text);
 // on stderr and the log goes on there.
 bool OpenFile(const std::string& path, std::uintmax_t rotateBytes = 8u << 20);
 
+// Lines below this level stay off stderr; the file still receives every
+// line from SetLevel's level up. The game keeps its running commentary
+// (analytics echoes, dunks) in the file and shows the terminal only
+// warnings and errors unless a level was asked for.
+void SetTerminalLevel(LogLevel level);
+
 // Silences stderr output; the file and recorders still receive lines.
 void SetQuiet(bool quiet);
 

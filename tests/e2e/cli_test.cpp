@@ -185,25 +185,30 @@ TEST(Cli, WithoutADisplayOnlyARunThatEndsStarts) {
   EXPECT_NE(r.err.find("--screenshot FILE --frames N"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_EQ(RunProgram("--screenshot shot.png" + save, noDisplay).exitCode, 2);
-  r = RunProgram("--frames 3 --mute" + save, noDisplay);
+  r = RunProgram("--frames 3 --mute --log-level info" + save, noDisplay);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("driver offscreen"), std::string::npos) << r.err;
 }
 
 // A muted or headless run opens no sound device, so a machine without a
-// sound card prints none of its drivers' complaints.
-TEST(Cli, MutedAndHeadlessRunsLeaveTheSoundDriversAlone) {
-  const std::string save = " --save-dir " + FreshSaveDir("cli-quiet");
-  for (const char* args : {"--headless --frames 30", "--headless --mute --frames 30"}) {
-    RunResult r = RunProgram(std::string(args) + " --log-level warning" + save, "-u ALSOFT_DRIVERS");
+// sound card prints none of its drivers' complaints; and at the default
+// level the game's own commentary stays in its log file, so a whole round
+// leaves the terminal silent.
+TEST(Cli, MutedAndHeadlessRunsLeaveTheTerminalQuiet) {
+  const std::string save = FreshSaveDir("cli-quiet");
+  for (const char* args : {"--headless --autoplay --rounds 1", "--headless --mute --autoplay --rounds 1"}) {
+    RunResult r = RunProgram(std::string(args) + " --save-dir " + save, "-u ALSOFT_DRIVERS");
     EXPECT_EQ(r.exitCode, 0) << args;
     EXPECT_EQ(r.err, "") << args;
-    // At the default level only the game's own lines are there.
-    r = RunProgram(std::string(args) + save, "-u ALSOFT_DRIVERS");
+    EXPECT_NE(r.out.find("\"round_end\""), std::string::npos) << args;
+    // Asked for, the commentary is there, still without any driver's words.
+    r = RunProgram(std::string(args) + " --log-level info --save-dir " + save, "-u ALSOFT_DRIVERS");
+    EXPECT_NE(r.err.find("[Analysis Event] GameStart"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("ALSA"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("AL lib"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("sound device"), std::string::npos) << r.err;
   }
+  EXPECT_NE(ReadFile(save + "/skyhoop.log").find("[Analysis Event] GameStart"), std::string::npos);
 }
 
 // prefs knows the game's keys: their defaults when absent, their types

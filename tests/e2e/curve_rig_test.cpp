@@ -49,7 +49,7 @@ RunResult RunRig(const std::string& name, const std::string& keys, const fs::pat
   const std::string save = FreshSaveDir("curve-rig-" + name);
   const fs::path keysFile = fs::path(save) / "keys.txt";
   std::ofstream(keysFile) << keys;
-  return RunProgram(fmt::format("--headless --scene {} --keys {} --frames 600 --save-dir {} --content {}",
+  return RunProgram(fmt::format("--headless --scene {} --keys {} --frames 600 --save-dir {} --content {} --log-level info",
                                 RigSceneIndex(content), keysFile.string(), save, content.string()));
 }
 

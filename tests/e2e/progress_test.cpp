@@ -28,7 +28,9 @@ TEST(ProgressTest, FirstStartPlaysTheTutorialAndReportsIt) {
   const std::string analytics = ReadFile(save + "/analytics.ndjson");
   EXPECT_NE(analytics.find(R"("event":"GameStart")"), std::string::npos) << analytics;
   EXPECT_NE(analytics.find(R"("event":"LevelStart","level":1,"attempt":1)"), std::string::npos) << analytics;
-  EXPECT_NE(run.err.find("LevelStart: level1"), std::string::npos);
+  // The game's commentary goes to its log file; the terminal stays quiet.
+  EXPECT_NE(ReadFile(save + "/skyhoop.log").find("LevelStart: level1"), std::string::npos);
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(ProgressTest, SavedLevelIsLoadedInsteadOfTheTutorial) {

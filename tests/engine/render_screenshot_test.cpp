@@ -133,7 +133,7 @@ TEST(ScreenshotTest, F12SavesNumberedScreenshotsInTheSaveDirectory) {
   const std::string keys = save + "/keys.txt";
   std::ofstream(keys) << "3 f12\n7 f12\n";
   VideoDriver driver(kOffscreen);
-  const auto r = RunProgram(fmt::format("--save-dir {} --keys {} --frames 10", save, keys));
+  const auto r = RunProgram(fmt::format("--save-dir {} --keys {} --frames 10 --log-level info", save, keys));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (const char* name : {"skyhoop_001.png", "skyhoop_002.png"}) {
     const std::string path = save + "/screenshots/" + name;
