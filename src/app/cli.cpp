@@ -138,7 +138,7 @@ class CommandLine {
             "a directory", kCommon);
     if (content) Value(app, "--content", o.contentDir, "DIR", "Content directory", "a content directory", kCommon);
     if (seed) Value(app, "--seed", t.seed, "N", "Seed of the random source", "a whole number, 0 or more", kCommon);
-    Value(app, "--log-level", t.logLevel, "LEVEL", "debug, info, warning, error or off (default: info to skyhoop.log, warnings on stderr)",
+    Value(app, "--log-level", t.logLevel, "LEVEL", "debug, info, warning, error or off (the game: info to skyhoop.log, warnings on stderr)",
           "debug, info, warning, error or off", kCommon);
   }
 
@@ -433,15 +433,28 @@ const char* kExamples =
     "\n"
     "Exit codes: 0 success, 1 a failure while running, 2 a usage error.\n";
 
-}  // namespace
-
-int Main(int argc, char** argv) {
-  CommandLine cli;
-  CLI::App& app = cli.App();
+// Everything the command line can fill in, and the commands it defines.
+struct Parsed {
   RunOptions run;
   Texts t;
-  using C = CommandLine;
+  CheckOptions check;
+  EditOptions edit;
+  PrefsOptions prefs;
+  DifficultyOptions difficulty;
+  std::string jobs;
+  CLI::App* checkCmd = nullptr;
+  CLI::App* editCmd = nullptr;
+  CLI::App* prefsCmd = nullptr;
+  CLI::App* getCmd = nullptr;
+  CLI::App* setCmd = nullptr;
+  CLI::App* difficultyCmd = nullptr;
+};
 
+void DefinePlayFlags(CommandLine& cli, Parsed& p) {
+  using C = CommandLine;
+  CLI::App& app = cli.App();
+  RunOptions& run = p.run;
+  Texts& t = p.t;
   cli.Usage(&app, "skyhoop [FLAGS]\n       skyhoop COMMAND [ARGUMENTS] [FLAGS]");
   cli.Value(app, "--scene", t.scene, "INDEX", "Open this build scene directly", "a whole build index", C::kPlay);
   cli.Value(app, "--size", t.size, "WxH", "Window size in pixels (default 540x960)",
@@ -475,128 +488,119 @@ int Main(int argc, char** argv) {
   cli.AddCommon(app, run, t, true, true, true);
   app.set_help_flag("-h,--help", "Print this help and exit")->group(C::kCommon);  // last in the list
   app.footer(kExamples);
+}
 
-  CheckOptions check;
-  CLI::App* checkCmd = app.add_subcommand("check", "Validate all content; exit 1 on any error");
-  cli.Usage(checkCmd, "skyhoop check [DIR] [FLAGS]");
-  checkCmd->add_option("dir", check.dir, "Content directory (default: the game's content)")->type_name("DIR");
-  cli.AddCommon(*checkCmd, run, t, false, true, false);
+void DefineCheckAndEdit(CommandLine& cli, Parsed& p) {
+  CLI::App& app = cli.App();
+  p.checkCmd = app.add_subcommand("check", "Validate all content; exit 1 on any error");
+  cli.Usage(p.checkCmd, "skyhoop check [DIR] [FLAGS]");
+  p.checkCmd->add_option("dir", p.check.dir, "Content directory (default: the game's content)")->type_name("DIR");
+  cli.AddCommon(*p.checkCmd, p.run, p.t, false, true, false);
 
-  EditOptions edit;
-  CLI::App* editCmd = app.add_subcommand("edit", "Run a level-editor command on a scene file");
+  CLI::App* editCmd = p.editCmd = app.add_subcommand("edit", "Run a level-editor command on a scene file");
   cli.Usage(editCmd, "skyhoop edit SCENE.json COMMAND [--object ID ...] [FLAGS]\n       skyhoop edit SCENE.json --list [FLAGS]");
-  editCmd->add_option("scene", edit.sceneFile, "Scene file to edit")->type_name("SCENE.json");
-  editCmd->add_option("command", edit.command, "The command: its method name or its editor label (below)")
+  editCmd->add_option("scene", p.edit.sceneFile, "Scene file to edit")->type_name("SCENE.json");
+  editCmd->add_option("command", p.edit.command, "The command: its method name or its editor label (below)")
       ->type_name("COMMAND");
-  editCmd->add_flag("--list", edit.list, "Print the commands each component of the file offers, with their labels")
+  editCmd->add_flag("--list", p.edit.list, "Print the commands each component of the file offers, with their labels")
       ->group("Flags");
   cli.Expect("--object", "an object id");
-  editCmd->add_option("--object", edit.objects, "Id of an object whose components run it")
+  editCmd->add_option("--object", p.edit.objects, "Id of an object whose components run it")
       ->type_name("ID")
       ->take_all()
       ->group("Flags");
-  cli.AddCommon(*editCmd, run, t, false, true, true);
+  cli.AddCommon(*editCmd, p.run, p.t, false, true, true);
   editCmd->footer(EditCommandList());
+}
 
-  PrefsOptions prefs;
-  CLI::App* prefsCmd = app.add_subcommand("prefs", "Read or change the save store");
+void DefinePrefs(CommandLine& cli, Parsed& p) {
+  PrefsOptions& prefs = p.prefs;
+  CLI::App* prefsCmd = p.prefsCmd = cli.App().add_subcommand("prefs", "Read or change the save store");
   cli.Usage(prefsCmd, "skyhoop prefs list|get|set|clear [ARGUMENTS] [FLAGS]");
-  cli.AddCommon(*prefsCmd, run, t, true, false, false);
+  cli.AddCommon(*prefsCmd, p.run, p.t, true, false, false);
   CLI::App* listCmd = prefsCmd->add_subcommand("list", "Every key: KEY<TAB>int|float<TAB>VALUE, sorted");
   cli.Usage(listCmd, "skyhoop prefs list [--json] [FLAGS]");
   listCmd->add_flag("--json", prefs.json, "One JSON object of every key and its value")->group("Flags");
-  listCmd->callback([&] { prefs.action = "list"; });
-  CLI::App* getCmd = prefsCmd->add_subcommand("get", "Print a key's value (a game key's default when absent)");
+  listCmd->callback([&prefs] { prefs.action = "list"; });
+  CLI::App* getCmd = p.getCmd =
+      prefsCmd->add_subcommand("get", "Print a key's value (a game key's default when absent)");
   cli.Usage(getCmd, "skyhoop prefs get KEY [FLAGS]");
   getCmd->add_option("key", prefs.key, "A saved key, such as LEVEL_INDEX or cash")->type_name("KEY");
-  getCmd->callback([&] { prefs.action = "get"; });
-  CLI::App* setCmd = prefsCmd->add_subcommand("set", "Write a key (its type from the game's key table)");
+  getCmd->callback([&prefs] { prefs.action = "get"; });
+  CLI::App* setCmd = p.setCmd = prefsCmd->add_subcommand("set", "Write a key (its type from the game's key table)");
   cli.Usage(setCmd, "skyhoop prefs set KEY VALUE [--int|--float [--force]] [FLAGS]");
   setCmd->add_option("key", prefs.key, "A saved key")->type_name("KEY");
   setCmd->add_option("value", prefs.value, "Its new value")->type_name("VALUE");
   setCmd->add_flag("--int", prefs.forceInt, "Store as an int (keys outside the table, such as cash)")->group("Flags");
   setCmd->add_flag("--float", prefs.forceFloat, "Store as a float (keys outside the table)")->group("Flags");
   setCmd->add_flag("--force", prefs.force, "With --int or --float: also for a game key of the other type")->group("Flags");
-  setCmd->callback([&] { prefs.action = "set"; });
+  setCmd->callback([&prefs] { prefs.action = "set"; });
   CLI::App* clearCmd = prefsCmd->add_subcommand("clear", "Remove every key");
   cli.Usage(clearCmd, "skyhoop prefs clear [FLAGS]");
-  clearCmd->callback([&] { prefs.action = "clear"; });
-  for (CLI::App* sub : {listCmd, getCmd, setCmd, clearCmd}) cli.AddCommon(*sub, run, t, true, false, false);
+  clearCmd->callback([&prefs] { prefs.action = "clear"; });
+  for (CLI::App* sub : {listCmd, getCmd, setCmd, clearCmd}) cli.AddCommon(*sub, p.run, p.t, true, false, false);
+}
 
-  DifficultyOptions difficulty;
-  std::string jobs;
-  CLI::App* difficultyCmd =
-      app.add_subcommand("difficulty", "Play each level many times headless and print its difficulty row");
+void DefineDifficulty(CommandLine& cli, Parsed& p) {
+  CLI::App* difficultyCmd = p.difficultyCmd =
+      cli.App().add_subcommand("difficulty", "Play each level many times headless and print its difficulty row");
   cli.Usage(difficultyCmd, "skyhoop difficulty [--scene N] [--jobs N] [--markdown] [FLAGS]");
-  cli.Value(*difficultyCmd, "--jobs", jobs, "N", "Trials run side by side (default: one per core)",
+  cli.Value(*difficultyCmd, "--jobs", p.jobs, "N", "Trials run side by side (default: one per core)",
             "a whole number of trials from 1 to 256", "Flags");
-  difficultyCmd->add_flag("--markdown", difficulty.markdown, "Print the rows as a markdown table")->group("Flags");
-  cli.AddCommon(*difficultyCmd, run, t, false, true, true);
+  difficultyCmd->add_flag("--markdown", p.difficulty.markdown, "Print the rows as a markdown table")->group("Flags");
+  cli.AddCommon(*difficultyCmd, p.run, p.t, false, true, true);
+}
 
-  // Every command lists the common flags it reads; the others are taken
-  // all the same and go to the top level.
+// Every command lists the common flags it reads; the others are taken all
+// the same and go to the top level.
+void GroupCommands(CLI::App& app, CLI::App* prefsCmd) {
   std::vector<CLI::App*> commands = app.get_subcommands({});
   for (CLI::App* sub : prefsCmd->get_subcommands({})) commands.push_back(sub);
   for (CLI::App* sub : commands) {
     sub->group("Commands");
     sub->allow_extras();
-    sub->get_help_ptr()->group(C::kCommon);
+    sub->get_help_ptr()->group(CommandLine::kCommon);
     if (sub->get_footer() == kExamples) sub->footer("");
   }
   app.require_subcommand(0, 1);
+}
 
-  const std::string contentBefore = run.contentDir;
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    fmt::print("{}", TidyHelp(app.help()));
-    return 0;
-  } catch (const CLI::ParseError& e) {
-    return Usage(ParseErrorLine(cli, e));
+int RunEditCommand(Parsed& p, bool contentGiven) {
+  if (p.edit.sceneFile.empty()) return Usage("skyhoop edit: expected a scene file and a command, got nothing");
+  if (p.edit.command.empty() && !p.edit.list)
+    return Usage(fmt::format("skyhoop edit {}: expected a command or --list after the scene file, got nothing",
+                             p.edit.sceneFile));
+  if (auto problem = CheckContentDir(p.run.contentDir, contentGiven); !problem.empty()) return Usage(problem);
+  return RunEdit(p.run, p.edit);
+}
+
+int RunPrefsCommand(Parsed& p) {
+  const PrefsOptions& prefs = p.prefs;
+  if (prefs.action.empty())
+    return Usage(fmt::format("skyhoop prefs: expected a command ({}), got nothing", OrList(CommandNames(*p.prefsCmd))));
+  if ((prefs.action == "get" && p.getCmd->get_option("key")->count() == 0) ||
+      (prefs.action == "set" && p.setCmd->get_option("key")->count() == 0))
+    return Usage(fmt::format("skyhoop prefs {}: expected a key, got nothing", prefs.action));
+  if (prefs.action == "set" && p.setCmd->get_option("value")->count() == 0)
+    return Usage(fmt::format("skyhoop prefs set {}: expected a value, got nothing", prefs.key));
+  if (prefs.forceInt && prefs.forceFloat) return Usage("skyhoop prefs set: expected --int or --float, got both");
+  if (prefs.force && !prefs.forceInt && !prefs.forceFloat)
+    return Usage("skyhoop prefs set --force: expected --int or --float with it, got neither");
+  return RunPrefs(p.run, prefs);
+}
+
+int RunDifficultyCommand(Parsed& p, bool contentGiven) {
+  if (!p.jobs.empty()) {
+    int64_t n = 0;
+    if (auto problem = ParseCount<int64_t>("--jobs", p.jobs, 1, 256, "a whole number of trials", n); !problem.empty())
+      return Usage(problem);
+    p.difficulty.jobs = static_cast<int>(n);
   }
-  if (const std::string problem = cli.ValueTakenFromAFlag(app); !problem.empty()) return Usage(problem);
-  for (const std::string& arg : app.remaining(true)) return Usage(ExtraArgument(app, arg));
+  if (auto problem = CheckContentDir(p.run.contentDir, contentGiven); !problem.empty()) return Usage(problem);
+  return RunDifficulty(p.run, p.difficulty);
+}
 
-  if (const std::string problem = ParseValues(t, run); !problem.empty()) return Usage(problem);
-  const bool contentGiven = run.contentDir != contentBefore;
-  if (!contentGiven) run.contentDir = DefaultContentDir();
-  if (run.saveDir.empty()) run.saveDir = DefaultSaveDir();
-
-  if (*checkCmd) return RunCheck(run, check);
-  if (*editCmd) {
-    if (edit.sceneFile.empty()) return Usage("skyhoop edit: expected a scene file and a command, got nothing");
-    if (edit.command.empty() && !edit.list)
-      return Usage(fmt::format("skyhoop edit {}: expected a command or --list after the scene file, got nothing",
-                               edit.sceneFile));
-    if (auto p = CheckContentDir(run.contentDir, contentGiven); !p.empty()) return Usage(p);
-    return RunEdit(run, edit);
-  }
-  if (*prefsCmd) {
-    if (prefs.action.empty())
-      return Usage(fmt::format("skyhoop prefs: expected a command ({}), got nothing", OrList(CommandNames(*prefsCmd))));
-    if ((prefs.action == "get" && getCmd->get_option("key")->count() == 0) ||
-        (prefs.action == "set" && setCmd->get_option("key")->count() == 0))
-      return Usage(fmt::format("skyhoop prefs {}: expected a key, got nothing", prefs.action));
-    if (prefs.action == "set" && setCmd->get_option("value")->count() == 0)
-      return Usage(fmt::format("skyhoop prefs set {}: expected a value, got nothing", prefs.key));
-    if (prefs.forceInt && prefs.forceFloat)
-      return Usage("skyhoop prefs set: expected --int or --float, got both");
-    if (prefs.force && !prefs.forceInt && !prefs.forceFloat)
-      return Usage("skyhoop prefs set --force: expected --int or --float with it, got neither");
-    return RunPrefs(run, prefs);
-  }
-
-  if (*difficultyCmd) {
-    if (!jobs.empty()) {
-      int64_t n = 0;
-      if (auto p = ParseCount<int64_t>("--jobs", jobs, 1, 256, "a whole number of trials", n); !p.empty())
-        return Usage(p);
-      difficulty.jobs = static_cast<int>(n);
-    }
-    if (auto p = CheckContentDir(run.contentDir, contentGiven); !p.empty()) return Usage(p);
-    return RunDifficulty(run, difficulty);
-  }
-
+int RunPlay(const RunOptions& run, bool contentGiven) {
   for (const std::string& p : {CheckInputFile("--taps", run.tapsFile), CheckInputFile("--keys", run.keysFile),
                                CheckOutputFile("--screenshot", run.screenshotFile),
                                CheckOutputFile("--record", run.recordFile), CheckSaveDir(run.saveDir),
@@ -612,6 +616,42 @@ int Main(int argc, char** argv) {
         "skyhoop: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
         "play without one with --headless --autoplay --rounds N, or take a picture with --screenshot FILE --frames N");
   return RunGame(run);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  CommandLine cli;
+  CLI::App& app = cli.App();
+  Parsed p;
+  DefinePlayFlags(cli, p);
+  DefineCheckAndEdit(cli, p);
+  DefinePrefs(cli, p);
+  DefineDifficulty(cli, p);
+  GroupCommands(app, p.prefsCmd);
+
+  const std::string contentBefore = p.run.contentDir;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    fmt::print("{}", TidyHelp(app.help()));
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    return Usage(ParseErrorLine(cli, e));
+  }
+  if (const std::string problem = cli.ValueTakenFromAFlag(app); !problem.empty()) return Usage(problem);
+  for (const std::string& arg : app.remaining(true)) return Usage(ExtraArgument(app, arg));
+
+  if (const std::string problem = ParseValues(p.t, p.run); !problem.empty()) return Usage(problem);
+  const bool contentGiven = p.run.contentDir != contentBefore;
+  if (!contentGiven) p.run.contentDir = DefaultContentDir();
+  if (p.run.saveDir.empty()) p.run.saveDir = DefaultSaveDir();
+
+  if (*p.checkCmd) return RunCheck(p.run, p.check);
+  if (*p.editCmd) return RunEditCommand(p, contentGiven);
+  if (*p.prefsCmd) return RunPrefsCommand(p);
+  if (*p.difficultyCmd) return RunDifficultyCommand(p, contentGiven);
+  return RunPlay(p.run, contentGiven);
 }
 
 }  // namespace sky::app

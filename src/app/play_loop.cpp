@@ -307,21 +307,27 @@ void RunInPage(const RunOptions& o, std::unique_ptr<PlayRun> owned) {
   });
 }
 
-}  // namespace
-
-int RunGame(const RunOptions& o) {
+// The process-wide settings a run starts from: the log, the pretended
+// device and the sound.
+void ApplyRunSettings(const RunOptions& o) {
   log::SetLevel(o.logLevel);
   // A game started from a terminal keeps it quiet: its commentary goes to
   // skyhoop.log, and the terminal hears of it only when asked (--log-level,
   // or --dev for a developer at work).
   log::SetTerminalLevel(o.logLevelGiven || o.dev ? o.logLevel : std::max(o.logLevel, LogLevel::Warning));
-  if (!PrepareSaveDir(o.saveDir)) return 1;
   if (o.memoryMB > 0) device::OverrideSystemMemoryMB(o.memoryMB);
   device::SetScreenSize(o.width, o.height);
   if (o.safeArea) device::SetSafeArea(*o.safeArea);
   audio::SetGlobalMute(o.mute);
   // Nobody hears a muted or headless run: no device, and no driver noise.
   audio::SetDeviceOff(o.mute || o.headless);
+}
+
+}  // namespace
+
+int RunGame(const RunOptions& o) {
+  ApplyRunSettings(o);
+  if (!PrepareSaveDir(o.saveDir)) return 1;
 
   auto run = std::make_unique<PlayRun>(o);
   if (const int code = StartRun(o, *run); code >= 0) return code;
