@@ -298,11 +298,23 @@ bool Adopt(State& s, sqlite3* db) {
   return true;
 }
 
+bool SameValue(const Value& a, const Value& b) {
+  if (a.type != b.type) return false;
+  return a.type == ValueType::Int ? a.i == b.i : a.f == b.f;
+}
+
+// A key set to the value it already holds is not a change: the game
+// writes its settings and counters back at every start and round end, and
+// each flush that has something to write waits for the disk. What memory
+// holds for a key that is not pending is what the file holds, so skipping
+// it loses nothing.
 void Set(std::string_view key, Value v) {
   State& s = S();
   auto it = s.values.find(key);
   if (it == s.values.end()) {
     s.values.emplace(std::string(key), v);
+  } else if (SameValue(it->second, v)) {
+    return;
   } else {
     it->second = v;
   }
@@ -380,7 +392,15 @@ void Clear() {
   s.cleared = true;
 }
 
-bool Flush() {
+namespace {
+
+// Open FlushGroups, and whether a flush was asked for inside them. Kept
+// apart from the store's state: a Close inside a group starts a fresh
+// store, not a fresh group.
+int g_groupDepth = 0;
+bool g_groupFlushOwed = false;
+
+bool FlushNow() {
   State& s = S();
   if (s.dirty.empty() && !s.cleared) return s.saved = true;
   if (s.status == Status::Closed) {
@@ -406,6 +426,24 @@ bool Flush() {
   s.cleared = false;
   PersistSaveFiles();
   return s.saved = true;
+}
+
+}  // namespace
+
+bool Flush() {
+  if (g_groupDepth > 0) {
+    g_groupFlushOwed = true;
+    return false;  // not on disk until the group ends
+  }
+  return FlushNow();
+}
+
+FlushGroup::FlushGroup() { ++g_groupDepth; }
+
+FlushGroup::~FlushGroup() {
+  if (--g_groupDepth > 0 || !g_groupFlushOwed) return;
+  g_groupFlushOwed = false;
+  FlushNow();
 }
 
 bool Saved() { return S().saved; }
@@ -487,7 +525,7 @@ void SetOpenLockWait(int milliseconds) { g_openLockWaitMs = milliseconds; }
 
 void Close() {
   State& s = S();
-  if (s.db || s.status == Status::Unsaved) Flush();
+  if (s.db || s.status == Status::Unsaved) FlushNow();
   if (s.db) CloseDatabase(s);
   s = State{};
 }

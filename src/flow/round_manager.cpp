@@ -98,6 +98,9 @@ void RoundManager::Next() {
 }
 
 void RoundManager::LeaveLevel() {
+  // The upgrades' reset, the balance and the level's progress are saved
+  // together: one write, and never half of it.
+  store::FlushGroup saveOnce;
   LevelManager* levels = LevelManager::Instance.Get();
   if (!roundWon) {
     if (levels) levels->OnLevelEnd.Raise(false);

@@ -46,6 +46,18 @@ void Clear();
 // on disk. A refusal is said once (an error line) until a flush succeeds
 // again; the changes stay pending for the next flush.
 bool Flush();
+// Flushes asked for while a group is open are made once, in one
+// transaction, when the outermost group ends: a change that several
+// components flush in turn (a level left: upgrades, balance, progress)
+// reaches the disk whole or not at all, and waits for the disk once.
+// Inside a group, Flush returns false: nothing is on disk yet.
+class FlushGroup {
+ public:
+  FlushGroup();
+  ~FlushGroup();
+  FlushGroup(const FlushGroup&) = delete;
+  FlushGroup& operator=(const FlushGroup&) = delete;
+};
 // Whether the last flush (or the open, before any flush) left nothing
 // unsaved: what a report of a saved result may rely on.
 bool Saved();

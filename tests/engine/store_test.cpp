@@ -55,6 +55,22 @@ class StoreTest : public ::testing::Test {
     ASSERT_TRUE(store::Flush());
     store::Close();
   }
+  // The key's int as another program reads it from the file now, -1 when
+  // the file does not hold it.
+  int OnDisk(const std::string& key) const {
+    sqlite3* db = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2(File().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int(st, 0);
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+  }
   std::string Bytes(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -104,6 +120,55 @@ TEST_F(StoreTest, ClearRemovesEveryKeyOnDisk) {
   ASSERT_TRUE(store::Open(Dir()));
   EXPECT_FALSE(store::HasKey("cash"));
   EXPECT_EQ(store::GetInt("LEVEL_INDEX", 0), 4);
+}
+
+TEST_F(StoreTest, AValueSetToWhatItHoldsWritesNothing) {
+  SaveLevelThree();
+  ASSERT_TRUE(store::Open(Dir()));
+  const std::string wal = File() + "-wal";
+  store::SetInt("CURRENT_LEVEL", 3);
+  EXPECT_TRUE(store::Flush());
+  EXPECT_EQ(fs::file_size(wal), 0u);
+  // The other type under the same name is a change, and so is a value set
+  // back after a change that was not flushed yet.
+  store::SetFloat("CURRENT_LEVEL", 3.0f);
+  store::SetInt("CURRENT_LEVEL", 3);
+  EXPECT_TRUE(store::Flush());
+  EXPECT_GT(fs::file_size(wal), 0u);
+  EXPECT_EQ(OnDisk("CURRENT_LEVEL"), 3);
+  store::Clear();
+  store::SetInt("CURRENT_LEVEL", 3);
+  EXPECT_TRUE(store::Flush());
+  store::Close();
+  ASSERT_TRUE(store::Open(Dir()));
+  EXPECT_EQ(store::List().size(), 1u);
+}
+
+TEST_F(StoreTest, AFlushGroupWritesOnceWhenItEnds) {
+  ASSERT_TRUE(store::Open(Dir()));
+  {
+    store::FlushGroup outer;
+    store::SetInt("JUMP_UPGRADE_INDEX", 0);
+    EXPECT_FALSE(store::Flush());
+    {
+      store::FlushGroup inner;
+      store::SetInt("CURRENT_LEVEL", 4);
+      EXPECT_FALSE(store::Flush());
+    }
+    EXPECT_EQ(OnDisk("CURRENT_LEVEL"), -1);  // the inner group is not the last
+    EXPECT_EQ(OnDisk("JUMP_UPGRADE_INDEX"), -1);
+  }
+  EXPECT_TRUE(store::Saved());
+  EXPECT_EQ(OnDisk("CURRENT_LEVEL"), 4);
+  EXPECT_EQ(OnDisk("JUMP_UPGRADE_INDEX"), 0);
+  // A group nobody flushed in leaves its changes for the next flush.
+  {
+    store::FlushGroup group;
+    store::SetInt("CURRENT_LEVEL", 5);
+  }
+  EXPECT_EQ(OnDisk("CURRENT_LEVEL"), 4);
+  EXPECT_TRUE(store::Flush());
+  EXPECT_EQ(OnDisk("CURRENT_LEVEL"), 5);
 }
 
 TEST_F(StoreTest, FlushedValuesSurviveAKill) {
