@@ -136,7 +136,18 @@ uint64_t Mix(uint64_t a, uint64_t b) {
   return x ^ (x >> 29);
 }
 
+// FNV-1a: the same on every machine and build, unlike std::hash.
+uint64_t NameHash(const std::string& name) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (const unsigned char c : name) h = (h ^ c) * 0x100000001B3ull;
+  return h;
+}
+
 }  // namespace
+
+uint64_t JitterSeed(uint64_t seed, const std::string& sceneName, bool upgrades, int jitter, int trial) {
+  return Mix(Mix(seed, NameHash(sceneName) * 2 + (upgrades ? 1 : 0)), static_cast<uint64_t>(jitter) * 1000 + trial);
+}
 
 std::vector<TrialResult> RunTrials(const Settings& settings, const std::vector<Trial>& trials) {
   std::vector<TrialResult> results(trials.size());
@@ -168,7 +179,8 @@ std::vector<int64_t> Rhythm(int64_t first, int period, int64_t until) {
   return taps;
 }
 
-int Tolerance(const Settings& s, int scene, bool upgrades, const TrialResult& botRun) {
+int Tolerance(const Settings& s, int scene, const std::string& sceneName, bool upgrades,
+              const TrialResult& botRun) {
   if (!botRun.finished || botRun.startFrame < 0) return -1;
   const int64_t limit = botRun.lastPress + kReplaySlack;
   int tolerance = -1;
@@ -178,8 +190,7 @@ int Tolerance(const Settings& s, int scene, bool upgrades, const TrialResult& bo
       Trial t;
       t.scene = scene;
       t.upgrades = upgrades;
-      t.taps = Jitter(botRun.taps, j, Mix(Mix(s.seed, static_cast<uint64_t>(scene) * 2 + upgrades), j * 1000 + i),
-                      botRun.startFrame + 1);
+      t.taps = Jitter(botRun.taps, j, JitterSeed(s.seed, sceneName, upgrades, j, i), botRun.startFrame + 1);
       t.frameLimit = limit;
       trials.push_back(std::move(t));
     }
@@ -191,9 +202,10 @@ int Tolerance(const Settings& s, int scene, bool upgrades, const TrialResult& bo
   return tolerance;
 }
 
-LevelRow MeasureLevel(const Settings& s, int scene, int level) {
+LevelRow MeasureLevel(const Settings& s, int scene, const std::string& sceneName, int level) {
   LevelRow row;
   row.scene = scene;
+  row.name = sceneName;
   row.level = level;
   Trial botTrial;
   botTrial.scene = scene;
@@ -205,8 +217,8 @@ LevelRow MeasureLevel(const Settings& s, int scene, int level) {
   const TrialResult& bot = bots[0];
   row.bot = bot.won;
   row.seconds = bot.gameSeconds;
-  row.tolerance = bot.won ? Tolerance(s, scene, false, bot) : -1;
-  row.upgradedTolerance = bots[1].won ? Tolerance(s, scene, true, bots[1]) : -1;
+  row.tolerance = bot.won ? Tolerance(s, scene, sceneName, false, bot) : -1;
+  row.upgradedTolerance = bots[1].won ? Tolerance(s, scene, sceneName, true, bots[1]) : -1;
   if (bot.startFrame >= 0) {
     std::vector<Trial> rhythms;
     const int64_t limit = std::max(bot.lastPress, bot.startFrame) + kReplaySlack * 2;
@@ -227,9 +239,9 @@ LevelRow MeasureLevel(const Settings& s, int scene, int level) {
 
 std::string Markdown(const std::vector<LevelRow>& rows) {
   std::string out = "| level | scene | bot | tolerance | rhythm | with upgrades | seconds |\n";
-  out += "|---:|---:|:---:|---:|---:|---:|---:|\n";
+  out += "|---:|:---|:---:|---:|---:|---:|---:|\n";
   for (const LevelRow& r : rows)
-    out += fmt::format("| {} | {} | {} | {} | {:.1f}% | {} | {:.1f} |\n", r.level, r.scene, r.bot ? "yes" : "no",
+    out += fmt::format("| {} | {} | {} | {} | {:.1f}% | {} | {:.1f} |\n", r.level, r.name, r.bot ? "yes" : "no",
                        r.tolerance, r.rhythmTotal ? 100.0 * r.rhythmWins / r.rhythmTotal : 0.0,
                        r.upgradedTolerance, r.seconds);
   return out;
@@ -255,6 +267,7 @@ int RunDifficulty(const RunOptions& common, const DifficultyOptions& options) {
 
   // The level order, from the level manager the game itself starts with.
   int first = 0, last = -1;
+  std::vector<std::string> names;
   {
     store::Close();
     WorldOptions wo;
@@ -264,8 +277,9 @@ int RunDifficulty(const RunOptions& common, const DifficultyOptions& options) {
       first = LevelManager::Instance->firstLevelIndex;
       last = LevelManager::Instance->lastLevelIndex;
     }
+    for (int i = 0; i < world.SceneCount(); ++i) names.push_back(world.SceneName(i));
   }
-  if (last < first) {
+  if (last < first || last >= static_cast<int>(names.size())) {
     fmt::print(stderr, "difficulty: no level order in {} (run `skyhoop check`)\n", common.contentDir);
     return 1;
   }
@@ -276,11 +290,11 @@ int RunDifficulty(const RunOptions& common, const DifficultyOptions& options) {
   std::vector<d::LevelRow> rows;
   for (int scene = first; scene <= last; ++scene) {
     if (common.scene && scene != *common.scene) continue;
-    rows.push_back(d::MeasureLevel(s, scene, scene - first + 1));
+    rows.push_back(d::MeasureLevel(s, scene, names[static_cast<size_t>(scene)], scene - first + 1));
     const d::LevelRow& r = rows.back();
     if (!options.markdown)
-      fmt::print("level {:2}  scene {:2}  bot {:3}  tolerance {:2}  rhythm {:5.1f}%  with upgrades {:2}  seconds {:5.1f}\n",
-                 r.level, r.scene, r.bot ? "yes" : "no", r.tolerance,
+      fmt::print("level {:2}  scene {:2} {:9}  bot {:3}  tolerance {:2}  rhythm {:5.1f}%  with upgrades {:2}  seconds {:5.1f}\n",
+                 r.level, r.scene, r.name, r.bot ? "yes" : "no", r.tolerance,
                  r.rhythmTotal ? 100.0 * r.rhythmWins / r.rhythmTotal : 0.0, r.upgradedTolerance, r.seconds);
     std::fflush(stdout);
   }

@@ -51,6 +51,7 @@ struct Settings {
 
 struct LevelRow {
   int scene = 0;
+  std::string name;  // the scene's name in the build list
   int level = 0;  // the level's number in the order (1 = first after the tutorial)
   bool bot = false;
   int tolerance = -1;  // -1: not even the bot's own taps win
@@ -69,10 +70,15 @@ std::vector<int64_t> Jitter(const std::vector<int64_t>& taps, int jitter, uint64
 // A tap every `period` frames from `first` until `until` (exclusive).
 std::vector<int64_t> Rhythm(int64_t first, int period, int64_t until);
 
+// The seed of trial `trial` at jitter `jitter`: keyed to the level's scene
+// name, so that moving a level in the order keeps its figures.
+uint64_t JitterSeed(uint64_t seed, const std::string& sceneName, bool upgrades, int jitter, int trial);
+
 // The largest J at which at least `mustWin` of `trials` jittered replays of
 // the bot's taps win; -1 when J = 0 already falls short.
-int Tolerance(const Settings& settings, int scene, bool upgrades, const TrialResult& botRun);
-LevelRow MeasureLevel(const Settings& settings, int scene, int level);
+int Tolerance(const Settings& settings, int scene, const std::string& sceneName, bool upgrades,
+              const TrialResult& botRun);
+LevelRow MeasureLevel(const Settings& settings, int scene, const std::string& sceneName, int level);
 
 // A markdown table of the rows.
 std::string Markdown(const std::vector<LevelRow>& rows);

@@ -334,6 +334,12 @@ int World::SceneCount() const {
   return static_cast<int>(inner_->content->SceneNames().size());
 }
 
+std::string World::SceneName(int buildIndex) const {
+  const int count = SceneCount();
+  if (buildIndex < 0 || buildIndex >= count) return {};
+  return inner_->content->SceneNames()[static_cast<size_t>(buildIndex)];
+}
+
 Scene& World::CreateEmptyScene(int buildIndex, std::string name) {
   ReplaceActiveScene(std::make_unique<Scene>(buildIndex, std::move(name)));
   return *active_;

@@ -121,6 +121,8 @@ class World {
   Scene* ActiveScene() const { return active_.get(); }
   Scene& PersistentScene() { return *persistent_; }
   int SceneCount() const;  // number of scenes in content/build.json
+  // The build list's name for this index ("level_03"); "" when none.
+  std::string SceneName(int buildIndex) const;
 
   // Runs once, before the first scene loads (the first LoadScene call).
   static void AddStartupHook(std::function<void()> hook);

@@ -35,6 +35,16 @@ TEST(DifficultyJitter, MovesEachTapWithinTheBoundAndRepeatsForASeed) {
   EXPECT_NE(d::Jitter(taps, 12, 1, 0), d::Jitter(taps, 12, 2, 0));
 }
 
+TEST(DifficultyJitter, SeedsFollowTheLevelsNameNotItsPlace) {
+  EXPECT_EQ(d::JitterSeed(1, "level_03", false, 4, 7), d::JitterSeed(1, "level_03", false, 4, 7));
+  const uint64_t base = d::JitterSeed(1, "level_03", false, 4, 7);
+  EXPECT_NE(base, d::JitterSeed(1, "level_04", false, 4, 7));
+  EXPECT_NE(base, d::JitterSeed(1, "level_03", true, 4, 7));
+  EXPECT_NE(base, d::JitterSeed(1, "level_03", false, 5, 7));
+  EXPECT_NE(base, d::JitterSeed(1, "level_03", false, 4, 8));
+  EXPECT_NE(base, d::JitterSeed(2, "level_03", false, 4, 7));
+}
+
 TEST(DifficultyRhythm, TapsEveryPeriodUpToTheEnd) {
   EXPECT_EQ(d::Rhythm(10, 6, 40), (std::vector<int64_t>{10, 16, 22, 28, 34}));
   EXPECT_TRUE(d::Rhythm(50, 6, 50).empty());
