@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/moment.h"
 #include "app/nearest.h"
 #include "app/options.h"
 #include "platform/number_text.h"
@@ -483,6 +484,10 @@ void DefinePlayFlags(CommandLine& cli, Parsed& p) {
 
   cli.Value(app, "--screenshot", run.screenshotFile, "FILE", "Save the last frame as PNG (ends with --frames etc.)",
             "a PNG file to write", C::kFiles);
+  cli.Value(app, "--shot-at", run.shotAt, "MOMENT[+N]",
+            "Take the --screenshot N frames after a moment of play (start, streak, trampoline, hazard, cash, "
+            "death, dunk, end, tutorial)",
+            "a moment, optionally +FRAMES", C::kFiles);
   cli.Value(app, "--record", run.recordFile, "FILE", "Write this run's presses to FILE (the --taps format)",
             "a file to write", C::kFiles);
   cli.AddCommon(app, run, t, true, true, true);
@@ -606,6 +611,10 @@ int RunPlay(const RunOptions& run, bool contentGiven) {
                                CheckOutputFile("--record", run.recordFile), CheckSaveDir(run.saveDir),
                                CheckContentDir(run.contentDir, contentGiven)})
     if (!p.empty()) return Usage(p);
+  if (!run.shotAt.empty()) {
+    if (ShotAt at; !ParseShotAt(run.shotAt, at).empty()) return Usage(ParseShotAt(run.shotAt, at));
+    if (run.screenshotFile.empty()) return Usage("--shot-at: expected --screenshot FILE with it, got none");
+  }
   if (!run.screenshotFile.empty() && run.headless)
     return Usage("--screenshot: expected a run with the renderer, got --headless, which turns it off");
   // A screenshot alone is taken when the window closes, which offscreen

@@ -34,6 +34,9 @@ struct RunOptions {
   std::optional<glm::vec4> safeArea;  // x, y, w, h in pixels from the bottom left
   bool mute = false;
   std::string screenshotFile;
+  // Take the screenshot at a moment of play instead of at the end:
+  // "MOMENT" or "MOMENT+FRAMES" (see app/moment.h).
+  std::string shotAt;
   // The development shortcuts (space pays cash, the easing preview).
   bool dev = false;
 };

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/autoplay.h"
+#include "app/moment.h"
 #include "app/options.h"
 #include "app/page_probe.h"
 #include "app/round_report.h"
@@ -163,8 +164,12 @@ std::chrono::duration<double> FramePeriod(const GameWindow& window) {
   return std::chrono::duration<double>(1.0 / std::max(window.DisplayRefreshRate(), 1));
 }
 
-void RunWindowed(const RunOptions& o, World& world, GameWindow& window, Autoplay* bot) {
+// Plays until the run is over, or until the moment the picture is to be
+// taken at (--shot-at); false when that moment never came.
+bool RunWindowed(const RunOptions& o, World& world, GameWindow& window, Autoplay* bot) {
   using Clock = std::chrono::steady_clock;
+  std::optional<MomentWatch> watch;
+  if (ShotAt at; !o.shotAt.empty() && ParseShotAt(o.shotAt, at).empty()) watch.emplace(at);
   // A screenshot run and an offscreen run have nobody watching in real
   // time: they step the headless frame, so the same inputs give the same
   // pictures.
@@ -182,10 +187,14 @@ void RunWindowed(const RunOptions& o, World& world, GameWindow& window, Autoplay
     if (bot) bot->BeforeFrame();
     world.Frame(delta);
     window.Render(&world);
+    if (watch && watch->Due(world)) return true;
     if (world.GetInput().KeyDown(Key::F12)) WriteScreenshot(window, NextScreenshotPath(o.saveDir));
     window.Present();
     if (!fixedStep) std::this_thread::sleep_until(frameStart + FramePeriod(window));
   }
+  if (!watch) return true;
+  log::Error("--shot-at {}: that moment did not come before the run ended", o.shotAt);
+  return false;
 }
 
 // The state the run ended in, drawn once more and saved.
@@ -337,7 +346,7 @@ int RunGame(const RunOptions& o) {
   }
   World& world = *run->world;
   if (run->window) {
-    RunWindowed(o, world, *run->window, run->Bot());
+    if (!RunWindowed(o, world, *run->window, run->Bot())) return 1;
     if (!o.screenshotFile.empty() && !SaveLastFrame(o, world, *run->window)) return 1;
   } else {
     RunHeadless(o, world, run->Bot());

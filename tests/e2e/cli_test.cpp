@@ -116,6 +116,10 @@ TEST(Cli, UsageErrorsAreOneLineWithExitCodeTwo) {
        "--record: expected a file in a writable directory, got \"/nonexistent/taps.txt\" (there is no directory "
        "/nonexistent)"},
       {"--headless --frames 1 --save-dir README.md", "--save-dir: expected a directory, got \"README.md\" (a file)"},
+      {"--frames 10 --shot-at dunk", "--shot-at: expected --screenshot FILE with it, got none"},
+      {"--frames 10 --shot-at lunch --screenshot x.png",
+       "--shot-at: expected a moment (start, streak, trampoline, hazard, cash, death, dunk, end, tutorial), got "
+       "\"lunch\""},
       {"--headless --frames 1 --screenshot x.png",
        "--screenshot: expected a run with the renderer, got --headless, which turns it off"},
   };
