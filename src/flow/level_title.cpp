@@ -12,6 +12,7 @@ SKY_COMPONENT(LevelTitle)
 void LevelTitle::Describe(Schema<LevelTitle>& s) {
   s.Field("titleTxt", &LevelTitle::titleTxt);
   s.Field("prefix", &LevelTitle::prefix);
+  s.Field("showNumber", &LevelTitle::showNumber);
 }
 
 void LevelTitle::OnBegin() {
@@ -32,7 +33,7 @@ void LevelTitle::OnDisabled() {
 }
 
 void LevelTitle::ShowLevel(int level) {
-  if (UIText* text = titleTxt.Get()) text->SetText(prefix + std::to_string(level));
+  if (UIText* text = titleTxt.Get()) text->SetText(showNumber ? prefix + std::to_string(level) : prefix);
 }
 
 }  // namespace sky

@@ -16,6 +16,9 @@ class LevelTitle : public Component {
   Ref<UIText> titleTxt;
   // Shown before the number.
   std::string prefix = "LEVEL ";
+  // Off for a scene that is not a numbered level (the tutorial): the
+  // prefix alone is the title.
+  bool showNumber = true;
 
   void OnBegin() override;
   void OnDisabled() override;

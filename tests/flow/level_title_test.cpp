@@ -55,5 +55,18 @@ TEST(LevelTitleAnnounce, FollowsTheLevelManagersAnnouncement) {
   store::Close();
 }
 
+TEST(LevelTitleAnnounce, TheTutorialKeepsItsNameWhateverLevelIsAnnounced) {
+  store::Close();
+  World world(WorldOptions{"content"});
+  ASSERT_TRUE(world.LoadSceneNow(1));
+  world.Frame(1.0 / 60.0);
+  const LevelTitle* title = world.FindInScenes<LevelTitle>();
+  ASSERT_TRUE(title && title->titleTxt);
+  EXPECT_EQ(title->titleTxt->text, "TUTORIAL");
+  if (LevelManager::Instance) LevelManager::Instance->OnLevelStart.Raise(1);
+  EXPECT_EQ(title->titleTxt->text, "TUTORIAL");
+  store::Close();
+}
+
 }  // namespace
 }  // namespace sky::test
