@@ -161,6 +161,36 @@ void CheckOpening(World& world) {
   }
 }
 
+// The streak label sits in a band above the play: whenever it shows a
+// streak, the one who bounces stays below it, trampoline launches and the
+// final flight included.
+void CheckStreakLabel(World& world) {
+  app::Autoplay bot(world, true);
+  const SceneObject* hero = Hero(world, false);
+  ASSERT_NE(hero, nullptr);
+  const UIText* label = nullptr;
+  if (const Player* player = world.FindInScenes<Player>()) label = player->multiplierText.Get();
+  if (const Bouncer_V3* ball = world.FindInScenes<Bouncer_V3>()) label = ball->multiplierText.Get();
+  ASSERT_NE(label, nullptr);
+  int shown = 0;
+  for (int frame = 0; frame < 60 * 90 && !RoundManager::Instance->roundEnded; ++frame) {
+    bot.BeforeFrame();
+    world.Frame(1.0 / 60.0);
+    if (label->Text().empty() || !label->Object().ActiveInHierarchy()) continue;
+    ++shown;
+    const Projected body = Project(ViewOf(world), *hero);
+    const UIBox b = label->Object().Get<UIRect>()->ScreenBox();
+    const bool overlap = body.any && body.box.x < b.x + b.width &&
+                         b.x < body.box.x + body.box.width && body.box.y < b.y + b.height &&
+                         b.y < body.box.y + body.box.height;
+    ASSERT_FALSE(overlap) << "the streak label " << label->Text()
+                          << " covers the character at frame " << frame << ": " << Describe(body)
+                          << " against the label's " << b.x << "," << b.y << " " << b.width << "x"
+                          << b.height;
+  }
+  EXPECT_GT(shown, 60) << "the streak never showed";
+}
+
 class FramingTest : public ::testing::TestWithParam<glm::ivec2> {
  protected:
   void SetUp() override { device::SetScreenSize(GetParam().x, GetParam().y); }
@@ -195,6 +225,10 @@ TEST_P(FramingTest, TheDunkStaysInFrameToTheEndOfTheFlightOnEveryLevel) { OnEver
 
 TEST_P(FramingTest, TheOpeningViewShowsTheCharacterClearOfTheStartPanelsOnEveryLevel) {
   OnEveryLevel(CheckOpening);
+}
+
+TEST_P(FramingTest, TheStreakLabelStaysClearOfTheCharacterOnEveryLevel) {
+  OnEveryLevel(CheckStreakLabel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FramingTest,
