@@ -89,14 +89,14 @@ TEST(WindowTest, ClickKeyAndHidingReachTheGameThroughARealWindow) {
   const std::string save = FreshSaveDir("window");
   // The game counts kGameSeconds of play; the window is hidden in between,
   // which must not count. The click lands a quarter of the way across and
-  // down the 540x960 window. Each step waits for the game's log to show it
-  // took the one before.
+  // down the 540x960 window. Each step waits for the game's log file to show
+  // it took the one before.
   const std::string script = fmt::format(
       // The leak check is off: see render_screenshot_test.cpp.
       "set -u; unset SDL_VIDEODRIVER; export ALSOFT_DRIVERS=null ASAN_OPTIONS=${{ASAN_OPTIONS:-}}:detect_leaks=0; "
-      "log={save}/err.txt; "
+      "log={save}/skyhoop.log; "
       "until_logged() {{ for i in $(seq 300); do grep -q \"$1\" $log && return 0; sleep 0.1; done; return 1; }}; "
-      "timeout 60 {bin} --save-dir {save} --record {save}/record.txt --seconds {game} 2>$log & game=$!; "
+      "timeout 60 {bin} --save-dir {save} --record {save}/record.txt --seconds {game} 2>{save}/err.txt & game=$!; "
       "win=$(timeout 30 xdotool search --sync --onlyvisible --name \"^skyhoop$\" | head -n1); "
       "if [ -z \"$win\" ] || ! until_logged GameStart; then kill $game; exit 90; fi; "
       "xdotool mousemove --window $win 135 240 click 1; "
@@ -111,7 +111,7 @@ TEST(WindowTest, ClickKeyAndHidingReachTheGameThroughARealWindow) {
   const auto start = std::chrono::steady_clock::now();
   const int code = RunScript(script);
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const std::string err = ReadText(save + "/err.txt");
+  const std::string err = ReadText(save + "/skyhoop.log") + ReadText(save + "/err.txt");
   ASSERT_NE(code, 90) << "the game never showed its window:\n" << err;
   ASSERT_NE(code, 91) << "F12 saved no screenshot:\n" << err;
   ASSERT_NE(code, 92) << "hiding the window did not pause the game:\n" << err;
@@ -268,9 +268,9 @@ TEST(WindowTest, StartControlAndTapsReachTheGameThroughARealWindow) {
   // Each wait adds a margin for a busy machine; the game runs in real time.
   const std::string script = fmt::format(
       "set -u; unset SDL_VIDEODRIVER; export ALSOFT_DRIVERS=null ASAN_OPTIONS=${{ASAN_OPTIONS:-}}:detect_leaks=0; "
-      "log={save}/err.txt; "
+      "log={save}/skyhoop.log; "
       "until_logged() {{ for i in $(seq 300); do grep -q \"$1\" $log && return 0; sleep 0.1; done; return 1; }}; "
-      "timeout 120 {bin} --save-dir {save} --record {save}/record.txt --seconds {game} 2>$log & game=$!; "
+      "timeout 120 {bin} --save-dir {save} --record {save}/record.txt --seconds {game} 2>{save}/err.txt & game=$!; "
       "win=$(timeout 30 xdotool search --sync --onlyvisible --name \"^skyhoop$\" | head -n1); "
       "if [ -z \"$win\" ] || ! until_logged LevelStart; then kill $game; exit 90; fi; "
       "sleep {ready}; xdotool mousemove --window $win {x} {y} click 1; "
@@ -284,7 +284,7 @@ TEST(WindowTest, StartControlAndTapsReachTheGameThroughARealWindow) {
       fmt::arg("taps", kTapClicks), fmt::arg("mx", kWidth / 2), fmt::arg("my", kHeight * 6 / 10),
       fmt::arg("pause", kTapPause));
   const int code = RunScript(script);
-  const std::string err = ReadText(save + "/err.txt");
+  const std::string err = ReadText(save + "/skyhoop.log") + ReadText(save + "/err.txt");
   ASSERT_NE(code, 90) << "the game never showed its window or its level:\n" << err;
   ASSERT_NE(code, 91) << "F12 saved no screenshot:\n" << err;
   ASSERT_EQ(code, 0) << err;
