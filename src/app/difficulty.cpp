@@ -179,23 +179,46 @@ std::vector<int64_t> Rhythm(int64_t first, int period, int64_t until) {
   return taps;
 }
 
+Trial BotTrial(int scene, bool upgrades) {
+  Trial t;
+  t.scene = scene;
+  t.upgrades = upgrades;
+  t.bot = true;
+  t.frameLimit = kBotFrameLimit;
+  return t;
+}
+
+std::vector<Trial> JitterTrials(const Settings& s, int scene, const std::string& sceneName, bool upgrades,
+                                const TrialResult& botRun, int jitter, int count) {
+  std::vector<Trial> trials;
+  for (int i = 0; i < count; ++i) {
+    Trial t;
+    t.scene = scene;
+    t.upgrades = upgrades;
+    t.taps = Jitter(botRun.taps, jitter, JitterSeed(s.seed, sceneName, upgrades, jitter, i), botRun.startFrame + 1);
+    t.frameLimit = botRun.lastPress + kReplaySlack;
+    trials.push_back(std::move(t));
+  }
+  return trials;
+}
+
+Trial RhythmTrial(const Settings& s, int scene, const TrialResult& botRun, int period, int phase) {
+  Trial t;
+  t.scene = scene;
+  const int64_t limit = std::max(botRun.lastPress, botRun.startFrame) + kReplaySlack * 2;
+  t.taps = Rhythm(botRun.startFrame + 1 + phase * period / s.phases, period, limit);
+  t.frameLimit = limit;
+  return t;
+}
+
 int Tolerance(const Settings& s, int scene, const std::string& sceneName, bool upgrades,
               const TrialResult& botRun) {
   if (!botRun.finished || botRun.startFrame < 0) return -1;
-  const int64_t limit = botRun.lastPress + kReplaySlack;
   int tolerance = -1;
   for (int j = 0; j <= s.maxJitter; ++j) {
-    std::vector<Trial> trials;
-    for (int i = 0; i < s.trials; ++i) {
-      Trial t;
-      t.scene = scene;
-      t.upgrades = upgrades;
-      t.taps = Jitter(botRun.taps, j, JitterSeed(s.seed, sceneName, upgrades, j, i), botRun.startFrame + 1);
-      t.frameLimit = limit;
-      trials.push_back(std::move(t));
-    }
     int wins = 0;
-    for (const TrialResult& r : RunTrials(s, trials)) wins += r.won ? 1 : 0;
+    for (const TrialResult& r : RunTrials(s, JitterTrials(s, scene, sceneName, upgrades, botRun, j, s.trials)))
+      wins += r.won ? 1 : 0;
     if (wins < s.mustWin) break;
     tolerance = j;
   }
@@ -207,13 +230,7 @@ LevelRow MeasureLevel(const Settings& s, int scene, const std::string& sceneName
   row.scene = scene;
   row.name = sceneName;
   row.level = level;
-  Trial botTrial;
-  botTrial.scene = scene;
-  botTrial.bot = true;
-  botTrial.frameLimit = kBotFrameLimit;
-  Trial upgradedTrial = botTrial;
-  upgradedTrial.upgrades = true;
-  const std::vector<TrialResult> bots = RunTrials(s, {botTrial, upgradedTrial});
+  const std::vector<TrialResult> bots = RunTrials(s, {BotTrial(scene, false), BotTrial(scene, true)});
   const TrialResult& bot = bots[0];
   row.bot = bot.won;
   row.seconds = bot.gameSeconds;
@@ -221,16 +238,8 @@ LevelRow MeasureLevel(const Settings& s, int scene, const std::string& sceneName
   row.upgradedTolerance = bots[1].won ? Tolerance(s, scene, sceneName, true, bots[1]) : -1;
   if (bot.startFrame >= 0) {
     std::vector<Trial> rhythms;
-    const int64_t limit = std::max(bot.lastPress, bot.startFrame) + kReplaySlack * 2;
-    for (int p = s.periodFirst; p <= s.periodLast; ++p) {
-      for (int phase = 0; phase < s.phases; ++phase) {
-        Trial t;
-        t.scene = scene;
-        t.taps = Rhythm(bot.startFrame + 1 + phase * p / s.phases, p, limit);
-        t.frameLimit = limit;
-        rhythms.push_back(std::move(t));
-      }
-    }
+    for (int p = s.periodFirst; p <= s.periodLast; ++p)
+      for (int phase = 0; phase < s.phases; ++phase) rhythms.push_back(RhythmTrial(s, scene, bot, p, phase));
     row.rhythmTotal = static_cast<int>(rhythms.size());
     for (const TrialResult& r : RunTrials(s, rhythms)) row.rhythmWins += r.won ? 1 : 0;
   }

@@ -74,6 +74,15 @@ std::vector<int64_t> Rhythm(int64_t first, int period, int64_t until);
 // name, so that moving a level in the order keeps its figures.
 uint64_t JitterSeed(uint64_t seed, const std::string& sceneName, bool upgrades, int jitter, int trial);
 
+// The trials the report plays: the bot's own run of a level; `count`
+// replays of the bot's taps, each moved by up to `jitter` frames (trial i
+// of the report's tolerance step is trial i here); and the blind rhythm
+// of `period` frames from start phase `phase`.
+Trial BotTrial(int scene, bool upgrades);
+std::vector<Trial> JitterTrials(const Settings& settings, int scene, const std::string& sceneName, bool upgrades,
+                                const TrialResult& botRun, int jitter, int count);
+Trial RhythmTrial(const Settings& settings, int scene, const TrialResult& botRun, int period, int phase);
+
 // The largest J at which at least `mustWin` of `trials` jittered replays of
 // the bot's taps win; -1 when J = 0 already falls short.
 int Tolerance(const Settings& settings, int scene, const std::string& sceneName, bool upgrades,

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 #include "app/difficulty.h"
 #include "support/run_binary.h"
@@ -59,42 +63,83 @@ d::Settings TrialSettings() {
   return s;
 }
 
-// Level 1 (build scene 2): the bot's taps, each off by up to 10 frames,
-// still win at least 16 of 20 rounds.
-TEST(DifficultyCurve, TheFirstLevelForgivesTenFramesOfTiming) {
-  const d::Settings s = TrialSettings();
-  d::Trial bot;
-  bot.scene = 2;
-  bot.bot = true;
-  bot.frameLimit = 60 * 120;
-  const d::TrialResult botRun = d::RunTrials(s, {bot})[0];
-  ASSERT_TRUE(botRun.won);
-  ASSERT_GT(botRun.taps.size(), 10u);
-  ASSERT_GE(botRun.startFrame, 0);
-  std::vector<d::Trial> trials;
-  for (int i = 0; i < s.trials; ++i) {
-    d::Trial t;
-    t.scene = 2;
-    t.taps = d::Jitter(botRun.taps, 10, 1000 + i, botRun.startFrame + 1);
-    t.frameLimit = botRun.lastPress + 60 * 15;
-    trials.push_back(std::move(t));
+// The level curve, pinned: each row of the README's difficulty table, as
+// `skyhoop difficulty` measured it. Each level replays a few of the
+// report's own trials (the same seeds), so a content change that breaks the
+// curve fails here, naming the level; the full report stays a command.
+struct CurvePin {
+  const char* scene;  // the level's file name in the build list
+  int tolerance;      // frames of timing the bot's taps may be off
+  int upgraded;       // the same with 5 trampoline and 5 jump steps bought
+  bool rhythmsLose;   // no blind rhythm wins it
+};
+constexpr CurvePin kCurve[] = {
+    {"level_01", 11, 15, false}, {"level_02", 10, 13, false}, {"level_03", 10, 12, false},
+    {"level_04", 8, 10, true},   {"level_05", 9, 10, true},   {"level_06", 6, 8, true},
+    {"level_07", 3, 2, false},   {"level_08", 5, 3, true},    {"level_09", 3, 6, false},
+    {"level_10", 2, 2, true},    {"level_11", 3, 2, true},    {"level_12", 2, 3, true},
+};
+constexpr int kLevelCount = static_cast<int>(std::size(kCurve));
+
+// The build index of a scene in content/build.json, -1 when it is not there.
+int BuildIndex(const std::string& scene) {
+  std::ifstream in("content/build.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string build = text.str();
+  int index = 0;
+  for (size_t at = build.find('"', build.find('[')); at != std::string::npos; at = build.find('"', at + 1)) {
+    const size_t close = build.find('"', at + 1);
+    if (close == std::string::npos) break;
+    if (build.compare(at + 1, close - at - 1, scene) == 0) return index;
+    ++index;
+    at = close;
   }
-  int wins = 0;
-  for (const d::TrialResult& r : d::RunTrials(s, trials)) wins += r.won ? 1 : 0;
-  EXPECT_GE(wins, s.mustWin) << wins << " of " << s.trials;
+  return -1;
 }
 
-// A tap pattern that never reaches the windmills' clear moments loses: a
-// blind tap every 40 frames dies on a level with moving hazards.
-TEST(DifficultyCurve, ABlindRhythmLosesALevelWithWindmills) {
+class LevelCurve : public testing::TestWithParam<int> {};
+
+// Replays sampled from the level's row: the bot wins with and without
+// upgrades; at the pinned tolerances at least half of the report's first
+// jittered replays win; where no rhythm wins, blind rhythms around the
+// bounce's own beat (a bounce and its slam take 36 to 44 frames) lose.
+TEST_P(LevelCurve, KeepsItsPinnedDifficulty) {
+  constexpr int kSample = 4;
+  constexpr int kRhythms[] = {20, 30, 36, 38, 40, 44};
+  const int level = GetParam() + 1;
+  const CurvePin& pin = kCurve[GetParam()];
+  const int scene = BuildIndex(pin.scene);
+  ASSERT_GE(scene, 0) << pin.scene << " is not in content/build.json";
   const d::Settings s = TrialSettings();
-  d::Trial t;
-  t.scene = 12;  // level 10: windmills and pairs of walls
-  t.taps = d::Rhythm(60, 40, 60 * 90);
-  t.frameLimit = 60 * 90;
-  const d::TrialResult r = d::RunTrials(s, {t})[0];
-  EXPECT_FALSE(r.won);
+  const std::vector<d::TrialResult> bots = d::RunTrials(s, {d::BotTrial(scene, false), d::BotTrial(scene, true)});
+  ASSERT_TRUE(bots[0].won) << "level " << level << " (" << pin.scene << "): the bot loses";
+  ASSERT_TRUE(bots[1].won) << "level " << level << " (" << pin.scene << "): the bot loses with upgrades";
+  std::vector<d::Trial> trials = d::JitterTrials(s, scene, pin.scene, false, bots[0], pin.tolerance, kSample);
+  for (d::Trial& t : d::JitterTrials(s, scene, pin.scene, true, bots[1], pin.upgraded, kSample))
+    trials.push_back(std::move(t));
+  if (pin.rhythmsLose) {
+    for (const int period : kRhythms) trials.push_back(d::RhythmTrial(s, scene, bots[0], period, 0));
+  }
+  const std::vector<d::TrialResult> results = d::RunTrials(s, trials);
+  int plainWins = 0, upgradedWins = 0;
+  for (int i = 0; i < kSample; ++i) {
+    plainWins += results[static_cast<size_t>(i)].won ? 1 : 0;
+    upgradedWins += results[static_cast<size_t>(kSample + i)].won ? 1 : 0;
+  }
+  EXPECT_GE(plainWins, kSample / 2) << "level " << level << " (" << pin.scene << "): taps off by up to "
+                                    << pin.tolerance << " frames win " << plainWins << " of " << kSample;
+  EXPECT_GE(upgradedWins, kSample / 2) << "level " << level << " (" << pin.scene << "): with upgrades, taps off by up to "
+                                       << pin.upgraded << " frames win " << upgradedWins << " of " << kSample;
+  if (pin.rhythmsLose) {
+    for (size_t i = 0; i < std::size(kRhythms); ++i)
+      EXPECT_FALSE(results[2 * kSample + i].won)
+          << "level " << level << " (" << pin.scene << "): a blind tap every " << kRhythms[i] << " frames wins";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelCurve, testing::Range(0, kLevelCount),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(kCurve[info.param].scene); });
 
 }  // namespace
 }  // namespace sky::test
