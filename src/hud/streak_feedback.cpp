@@ -30,7 +30,11 @@ void StreakFeedback::OnBegin() {
   if (!player)
     if (Bouncer_V3* found = FindInScenes<Bouncer_V3>()) ball_.Assign(found);
   lastStreak_ = Streak();
-  if (UIImage* image = flashImage.Get()) image->colour.a = 0.0f;
+  // At rest the flash is switched off, so it costs the UI pass nothing.
+  if (UIImage* image = flashImage.Get()) {
+    image->colour.a = 0.0f;
+    image->SetEnabled(false);
+  }
 }
 
 int StreakFeedback::Streak() const {
@@ -56,7 +60,9 @@ void StreakFeedback::Rise(int streak) {
   if (player)
     if (CameraRig* rig = CameraRig::Instance.Get(); rig && ShakeFor(streak) > 0.0f)
       rig->ShakeCamera(ShakeFor(streak));
-  if (!flashImage) return;
+  UIImage* image = flashImage.Get();
+  if (!image) return;
+  image->SetEnabled(true);
   flashStart_ = clock::Now();
   flashing_ = true;
   Fade();
@@ -71,6 +77,7 @@ void StreakFeedback::Fade() {
   const auto t = static_cast<float>((clock::Now() - flashStart_) / flashDuration);
   if (t >= 1.0f) {
     image->colour.a = 0.0f;
+    image->SetEnabled(false);
     flashing_ = false;
     return;
   }

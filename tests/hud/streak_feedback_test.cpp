@@ -40,22 +40,23 @@ TEST_F(StreakFeedbackTest, ARiseShakesTheCameraAndFlashesTheScreenThenBothSettle
   const StreakFeedback* feel = world.FindInScenes<StreakFeedback>();
   ASSERT_TRUE(player && feel && feel->flashImage);
   const UIImage& flash = *feel->flashImage;
-  int frame = 0;
-  for (; frame < 60 * 30 && player->GetCurMultiplier() < 2; ++frame) {
-    EXPECT_EQ(flash.colour.a, 0.0f) << "a flash before any rise, frame " << frame;
+  for (int frame = 0; frame < 60 * 30; ++frame) {
     bot.BeforeFrame();
     world.Frame(1.0 / 60.0);
+    if (player->GetCurMultiplier() >= 2) break;
+    EXPECT_FALSE(flash.Enabled()) << "a flash before any rise, frame " << frame;
   }
   ASSERT_EQ(player->GetCurMultiplier(), 2) << "the bot never raised the streak";
   // The rise happened in this frame's physics step; the feedback reads it
   // in the same frame's update.
   EXPECT_GT(flash.colour.a, 0.1f);
+  EXPECT_TRUE(flash.Enabled());
   EXPECT_TRUE(feel->IsFlashing());
   world.Frame(1.0 / 60.0);
   EXPECT_GT(glm::length(CurrentShake()), 0.0f);
   // Both are over well before the next bounce's slam.
   for (int i = 0; i < 24; ++i) world.Frame(1.0 / 60.0);
-  EXPECT_EQ(flash.colour.a, 0.0f);
+  EXPECT_FALSE(flash.Enabled()) << "a spent flash still goes to the UI pass";
   EXPECT_FALSE(feel->IsFlashing());
   EXPECT_EQ(CurrentShake(), glm::vec2(0.0f));
 }
