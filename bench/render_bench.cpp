@@ -2,7 +2,8 @@
 // scene (track, trampolines, hoop, character, ball, the round's UI) and of
 // the first level itself in play, against an empty cleared frame and
 // against the sky alone, with draw calls and heap allocations per frame
-// as counters; and the time from nothing to the first frame of a level.
+// as counters; the time from nothing to the first frame of a level; and a
+// check that the picture itself stays as it was (bench/reference/).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,14 +27,23 @@ constexpr int kWarmFrames = 5;
 constexpr int kFirstLevelScene = 2;
 constexpr double kFrame = 1.0 / 60.0;
 
-std::unique_ptr<GameWindow> OpenOffscreen(benchmark::State& state) {
+std::unique_ptr<GameWindow> OpenOffscreen(benchmark::State& state, int width = 540,
+                                          int height = 960) {
   WindowSettings settings;
+  settings.width = width;
+  settings.height = height;
   settings.surface = SurfaceKind::Offscreen;
   settings.contentDir = SKYHOOP_SOURCE_DIR "/content";
   std::string error;
   auto window = GameWindow::Open(settings, error);
   if (!window) state.SkipWithError(("no offscreen window: " + error).c_str());
   return window;
+}
+
+WorldOptions ContentOptions() {
+  WorldOptions options;
+  options.contentDir = SKYHOOP_SOURCE_DIR "/content";
+  return options;
 }
 
 ShapeModel* Part(World& world, SceneObject* parent, ShapeKind shape, glm::vec3 at, glm::vec3 size,
@@ -109,6 +119,149 @@ void BuildScene(World& world) {
       if (auto* group = screen->Get<UIElementGroup>()) group->ShowImmediate();
 }
 
+// The picture the pixel check compares: the bench scene under a camera
+// that paints a ground and the sun's disc, and a UI of every kind of quad
+// (sprites with shadows, icons, a radial fill, text) built here rather
+// than taken from the content, so that a change to a template does not
+// show up as a change of the renderer.
+void BuildPixelCheckScene(World& world, glm::vec2 screen) {
+  world.CreateEmptyScene(0, "PixelCheck");
+  SceneObject* camera = world.CreateObject("Camera");
+  camera->GetTransform().SetLocalPosition({-3.0f, 4.0f, -11.0f});
+  camera->GetTransform().SetLocalEulerAngles({14.0f, 22.0f, 0.0f});
+  auto* view = camera->Add<ViewCamera>();
+  view->fieldOfView = 55.0f;
+  view->minHorizontalFieldOfView = 32.0f;
+  view->groundColour = {0.45f, 0.7f, 0.38f, 1.0f};
+  view->groundHeight = -1.0f;
+  view->sunDiscSize = 5.0f;
+  SceneObject* sun = world.CreateObject("Sun");
+  sun->GetTransform().SetLocalEulerAngles({50.0f, -30.0f, 0.0f});
+  sun->Add<SunLight>();
+  AddTrack(world);
+  AddHoop(world);
+  AddCharacter(world);
+  Part(world, nullptr, ShapeKind::Plane, {20.0f, -1.0f, 0.0f}, {200.0f, 1.0f, 16.0f}, {0.82f, 0.62f, 0.42f, 1}, 0.05f);
+  for (int i = 0; i < 6; ++i)
+    Part(world, nullptr, ShapeKind::Box, {-10.0f + 14.0f * i, 6.0f, 45.0f + 6.0f * (i % 2)}, {9.0f, 14.0f + 3.0f * (i % 3), 7.0f},
+         {0.55f, 0.55f, 0.62f, 1}, 0.1f);
+  Part(world, nullptr, ShapeKind::Box, {10.0f, 1.0f, 1.0f}, {1.0f, 2.0f, 1.0f}, {0.3f, 0.8f, 0.4f, 0.5f});
+
+  SceneObject* canvas = world.CreateObject("Canvas");
+  // Canvas units are the screen's pixels; everything sits in the middle
+  // 500 by 500, which both shapes of screen show.
+  canvas->Add<UICanvas>()->referenceSize = screen;
+  const auto image = [&](glm::vec2 at, glm::vec2 size, const char* sprite, Colour colour) {
+    SceneObject* o = world.CreateObject("Image", canvas);
+    auto* rect = o->Add<UIRect>();
+    rect->offset = at;
+    rect->size = size;
+    auto* img = o->Add<UIImage>();
+    img->sprite = sprite;
+    img->colour = colour;
+    return img;
+  };
+  image({-130.0f, 220.0f}, {200.0f, 70.0f}, "panel", {0.1f, 0.2f, 0.4f, 0.8f});
+  image({-195.0f, 220.0f}, {50.0f, 50.0f}, "coin", {1.0f, 0.8f, 0.2f, 1.0f});
+  image({0.0f, -150.0f}, {260.0f, 90.0f}, "button", {0.2f, 0.8f, 0.3f, 1.0f});
+  image({200.0f, 220.0f}, {64.0f, 64.0f}, "settings", {1.0f, 1.0f, 1.0f, 1.0f});
+  image({120.0f, 220.0f}, {64.0f, 64.0f}, "music_off", {1.0f, 1.0f, 1.0f, 1.0f});
+  image({0.0f, 40.0f}, {120.0f, 120.0f}, "badge", {0.9f, 0.3f, 0.2f, 1.0f});
+  image({0.0f, -235.0f}, {400.0f, 16.0f}, "", {1.0f, 1.0f, 1.0f, 0.6f});
+  UIImage* ring = image({-180.0f, 40.0f}, {100.0f, 100.0f}, "circle", {1.0f, 1.0f, 1.0f, 0.9f});
+  ring->fillMethod = UIFillMethod::Radial;
+  ring->SetFillAmount(0.7f);
+  SceneObject* label = world.CreateObject("Label", canvas);
+  auto* rect = label->Add<UIRect>();
+  rect->offset = {0.0f, 140.0f};
+  rect->size = {500.0f, 100.0f};
+  auto* text = label->Add<UIText>();
+  text->text = "x4  24M";
+  text->fontSize = 72.0f;
+  SceneObject* caption = world.CreateObject("Caption", canvas);
+  auto* captionRect = caption->Add<UIRect>();
+  captionRect->offset = {0.0f, -150.0f};
+  captionRect->size = {260.0f, 90.0f};
+  auto* captionText = caption->Add<UIText>();
+  captionText->text = "PLAY";
+  captionText->fontSize = 48.0f;
+  captionText->colour = {0.1f, 0.15f, 0.2f, 1.0f};
+}
+
+// Of two pictures of one size: the share of pixels whose colour differs by
+// more than `threshold` in some channel, and the mean difference.
+struct PictureDifference {
+  double shareOff = 1.0;
+  double meanDifference = 255.0;
+};
+
+PictureDifference Compare(const Picture& a, const Picture& b, int threshold) {
+  PictureDifference d;
+  if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size() || a.rgba.empty()) return d;
+  size_t off = 0;
+  double sum = 0.0;
+  const size_t pixels = a.rgba.size() / 4;
+  for (size_t i = 0; i < pixels; ++i) {
+    int worst = 0;
+    for (size_t c = 0; c < 3; ++c) {
+      const int diff = std::abs(int(a.rgba[i * 4 + c]) - int(b.rgba[i * 4 + c]));
+      worst = std::max(worst, diff);
+      sum += diff;
+    }
+    if (worst > threshold) ++off;
+  }
+  d.shareOff = static_cast<double>(off) / static_cast<double>(pixels);
+  d.meanDifference = sum / static_cast<double>(pixels * 3);
+  return d;
+}
+
+// Draws the pixel-check scene at a portrait and a landscape screen and
+// compares each with its reference picture. SKYHOOP_WRITE_REFERENCE=1
+// writes the references instead (after a change that is meant to show).
+void BM_RenderPixelCheck(benchmark::State& state) {
+  constexpr int kThreshold = 12;
+  const bool write = std::getenv("SKYHOOP_WRITE_REFERENCE") != nullptr;
+  double worstShare = 0.0, worstMean = 0.0;
+  for (auto _ : state) {
+    for (const glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(960, 540)}) {
+      auto window = OpenOffscreen(state, size.x, size.y);
+      if (!window) return;
+      World world(ContentOptions());
+      BuildPixelCheckScene(world, glm::vec2(size));
+      world.Frames(3);
+      Picture picture;
+      for (int i = 0; i < 3; ++i) {
+        window->Render(&world);
+        window->Capture(picture);
+        window->Present();
+      }
+      const std::string path = std::string(SKYHOOP_SOURCE_DIR "/bench/reference/render_") +
+                               std::to_string(size.x) + "x" + std::to_string(size.y) + ".png";
+      std::string error;
+      if (write) {
+        if (!SavePng(path, picture, error)) state.SkipWithError(error.c_str());
+        continue;
+      }
+      Picture reference;
+      if (!LoadPng(path, reference, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      const PictureDifference d = Compare(picture, reference, kThreshold);
+      worstShare = std::max(worstShare, d.shareOff);
+      worstMean = std::max(worstMean, d.meanDifference);
+      if (const char* keep = std::getenv("SKYHOOP_KEEP_PICTURES")) {
+        std::string ignored;
+        SavePng(std::string(keep) + "/render_" + std::to_string(size.x) + "x" + std::to_string(size.y) + ".png",
+                picture, ignored);
+      }
+    }
+  }
+  state.counters["pixels_off_pct"] = worstShare * 100.0;
+  state.counters["mean_difference"] = worstMean;
+}
+BENCHMARK(BM_RenderPixelCheck)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Renders, finishes and presents each iteration, so the GPU's work is in
 // the time; the counters are per frame.
 template <class DrawFn>
@@ -157,12 +310,6 @@ void BM_RenderSceneFrame(benchmark::State& state) {
   state.counters["ui_quads"] = window->Stats().uiQuads;
 }
 BENCHMARK(BM_RenderSceneFrame)->Unit(benchmark::kMillisecond);
-
-WorldOptions ContentOptions() {
-  WorldOptions options;
-  options.contentDir = SKYHOOP_SOURCE_DIR "/content";
-  return options;
-}
 
 // Presses the start control once it shows, as a player would.
 bool StartRound(World& world) {
@@ -234,7 +381,9 @@ BENCHMARK(BM_StartUpToFirstLevelFrame)->Unit(benchmark::kMillisecond)->Iteration
                                       bench::CompareTo("BM_RenderSkyOnlyFrame", "BM_RenderClearedFrame") &&
                                       bench::CompareTo("BM_RenderLevelFrame", "BM_RenderClearedFrame", 3.0) &&
                                       bench::Goal("BM_StartUpToFirstLevelFrame", "fastest_ms",
-                                                  "window start-up to the first level frame, ms", 100.0);
+                                                  "window start-up to the first level frame, ms", 100.0) &&
+                                      bench::Goal("BM_RenderPixelCheck", "pixels_off_pct",
+                                                  "pixels off their reference picture, %", 0.5);
 
 }  // namespace
 }  // namespace sky
