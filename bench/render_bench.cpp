@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -262,18 +263,28 @@ void BM_RenderPixelCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPixelCheck)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Renders, finishes and presents each iteration, so the GPU's work is in
 // the time; the counters are per frame.
 template <class DrawFn>
 void RunFrames(benchmark::State& state, GameWindow& window, DrawFn draw) {
   for (int i = 0; i < kWarmFrames; ++i) draw();
   const int64_t allocationsBefore = bench::AllocationCount();
+  const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) {
     draw();
     window.Finish();
     window.Present();
   }
   const auto frames = static_cast<double>(state.iterations());
+  // The rasteriser's threads included: steadier than the wall time on a
+  // loaded machine, for comparing two builds.
+  state.counters["process_cpu_ms"] = (ProcessCpuSeconds() - cpuBefore) * 1000.0 / frames;
   state.counters["draw_calls"] = window.Stats().drawCalls;
   state.counters["allocs_per_frame"] =
       static_cast<double>(bench::AllocationCount() - allocationsBefore) / frames;

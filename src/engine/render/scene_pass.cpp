@@ -50,6 +50,9 @@ bool ScenePass::Init(bool gles, std::string& error) {
   if (!depth_) return false;
   lit_ = gl::BuildProgram("lit shape", shaders::kLitVertex, shaders::kLitFragment, gles, error);
   if (!lit_) return false;
+  unshadowed_ = gl::BuildProgram("unshadowed shape", shaders::kLitVertex, shaders::kLitFragment, gles,
+                                 error, "#define NO_SHADOWS\n");
+  if (!unshadowed_) return false;
 
   skyU = {gl::Uniform(sky_, "uInverseViewProjection"),
           gl::Uniform(sky_, "uCameraPosition"),
@@ -61,17 +64,16 @@ bool ScenePass::Init(bool gles, std::string& error) {
           gl::Uniform(sky_, "uSun"),
           gl::Uniform(sky_, "uSunColour")};
   depthLightViewProjection_ = gl::Uniform(depth_, "uLightViewProjection");
-  lit = {gl::Uniform(lit_, "uViewProjection"),
-         gl::Uniform(lit_, "uLightViewProjection"),
-         gl::Uniform(lit_, "uSunDirection"),
-         gl::Uniform(lit_, "uSunColour"),
-         gl::Uniform(lit_, "uAmbientSky"),
-         gl::Uniform(lit_, "uAmbientGround"),
-         gl::Uniform(lit_, "uCameraPosition"),
-         gl::Uniform(lit_, "uFogColour"),
-         gl::Uniform(lit_, "uFog"),
-         gl::Uniform(lit_, "uShadowsOn"),
-         gl::Uniform(lit_, "uShadowMap")};
+  const auto litUniforms = [](const gl::Program& p) {
+    return LitUniforms{gl::Uniform(p, "uViewProjection"),  gl::Uniform(p, "uLightViewProjection"),
+                       gl::Uniform(p, "uSunDirection"),    gl::Uniform(p, "uSunColour"),
+                       gl::Uniform(p, "uAmbientSky"),      gl::Uniform(p, "uAmbientGround"),
+                       gl::Uniform(p, "uCameraPosition"),  gl::Uniform(p, "uFogColour"),
+                       gl::Uniform(p, "uFog"),             gl::Uniform(p, "uShadowsOn"),
+                       gl::Uniform(p, "uShadowMap")};
+  };
+  lit = litUniforms(lit_);
+  unshadowedU = litUniforms(unshadowed_);
   emptyArray_ = gl::MakeVertexArray();
   instanceBuffer_.Create();
 
@@ -158,6 +160,7 @@ void ScenePass::Collect(const SceneView& view, const std::vector<ShapeModel*>& m
     const GpuMesh& finest = MeshFor(model->shape, parameter, 0);
     const glm::vec3 centre(item.matrix[3]);
     const float radius = finest.radius * LargestScale(item.matrix);
+    item.radius = radius;
     item.inView = camera.MayContain(centre, radius);
     item.castsShadow = view.shadows && model->castsShadows && sun.MayContain(centre, radius);
     if (!item.inView && !item.castsShadow) continue;
@@ -169,21 +172,52 @@ void ScenePass::Collect(const SceneView& view, const std::vector<ShapeModel*>& m
         &MeshFor(model->shape, parameter, MeshDetailFor(model->shape, across * texelsPerUnit));
     (model->colour.a < 1.0f ? seeThrough_ : opaque_).push_back(item);
   }
+  MarkShadowReceivers(view);
   SortOpaqueByMesh();
   std::sort(seeThrough_.begin(), seeThrough_.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 }
 
+// A model needs the shadow map only where a shadow can fall on it: where
+// its bounding sphere meets the path of some caster's sphere away from
+// the sun. A caster's own convex surface cannot shadow its lit side (its
+// dark side gets no sun either way); a torus can, so it counts for itself.
+void ScenePass::MarkShadowReceivers(const SceneView& view) {
+  casters_.clear();
+  for (const std::vector<DrawItem>* list : {&opaque_, &seeThrough_})
+    for (const DrawItem& item : *list)
+      if (item.castsShadow) casters_.push_back(&item);
+  const glm::vec3 away = view.sunDirection;
+  for (std::vector<DrawItem>* list : {&opaque_, &seeThrough_})
+    for (DrawItem& item : *list) {
+      item.receivesShadow = false;
+      if (!item.inView) continue;
+      const glm::vec3 centre(item.matrix[3]);
+      for (const DrawItem* caster : casters_) {
+        if (caster == &item && item.model->shape != ShapeKind::Torus) continue;
+        const glm::vec3 from(caster->matrix[3]);
+        const glm::vec3 v = centre - from;
+        const float along = std::max(glm::dot(v, away), 0.0f);
+        const float reach = item.radius + caster->radius;
+        const glm::vec3 across = v - away * along;
+        if (glm::dot(across, across) <= reach * reach) {
+          item.receivesShadow = true;
+          break;
+        }
+      }
+    }
+}
+
 // Near to far, so that what is hidden fails the depth test unshaded; but
-// by mesh first, each mesh's group drawn in the order of its nearest
-// model, so that a group is one draw.
+// by mesh (and program) first, each group drawn in the order of its
+// nearest model, so that a group is one draw.
 void ScenePass::SortOpaqueByMesh() {
   std::sort(opaque_.begin(), opaque_.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
-  meshRank_.assign(meshes_.size(), -1);
+  meshRank_.assign(meshes_.size() * 2, -1);
   int ranks = 0;
   for (DrawItem& item : opaque_) {
-    int& rank = meshRank_[static_cast<size_t>(item.mesh->id)];
+    int& rank = meshRank_[static_cast<size_t>(item.mesh->id) * 2 + (item.receivesShadow ? 1 : 0)];
     if (rank < 0) rank = ranks++;
     item.rank = rank;
   }
@@ -192,10 +226,11 @@ void ScenePass::SortOpaqueByMesh() {
   });
 }
 
-void ScenePass::AddInstance(const DrawItem& item, const GpuMesh* mesh,
+void ScenePass::AddInstance(const DrawItem& item, const GpuMesh* mesh, bool shadowed,
                             std::vector<Batch>& batches) {
   const int at = static_cast<int>(instances_.size());
-  if (batches.empty() || batches.back().mesh != mesh) batches.push_back({mesh, at, 0});
+  if (batches.empty() || batches.back().mesh != mesh || batches.back().shadowed != shadowed)
+    batches.push_back({mesh, shadowed, at, 0});
   ++batches.back().instanceCount;
   const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(item.matrix));
   const ShapeModel& model = *item.model;
@@ -212,6 +247,7 @@ void ScenePass::BuildBatches() {
   shadowBatches_.clear();
   opaqueBatches_.clear();
   seeThroughBatches_.clear();
+  // Collected again: sorting the opaque items moved them.
   casters_.clear();
   for (const std::vector<DrawItem>* list : {&opaque_, &seeThrough_})
     for (const DrawItem& item : *list)
@@ -220,11 +256,11 @@ void ScenePass::BuildBatches() {
   std::sort(casters_.begin(), casters_.end(), [](const DrawItem* a, const DrawItem* b) {
     return a->shadowMesh->id < b->shadowMesh->id;
   });
-  for (const DrawItem* item : casters_) AddInstance(*item, item->shadowMesh, shadowBatches_);
+  for (const DrawItem* item : casters_) AddInstance(*item, item->shadowMesh, false, shadowBatches_);
   for (const DrawItem& item : opaque_)
-    if (item.inView) AddInstance(item, item.mesh, opaqueBatches_);
+    if (item.inView) AddInstance(item, item.mesh, item.receivesShadow, opaqueBatches_);
   for (const DrawItem& item : seeThrough_)
-    if (item.inView) AddInstance(item, item.mesh, seeThroughBatches_);
+    if (item.inView) AddInstance(item, item.mesh, item.receivesShadow, seeThroughBatches_);
   if (!instances_.empty())
     instanceBuffer_.Upload(instances_.data(), instances_.size() * sizeof(Instance));
 }
@@ -292,26 +328,30 @@ void ScenePass::DrawShadows(const SceneView& view, RenderStats& stats) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void ScenePass::SetLitUniforms(const SceneView& view) {
-  glUseProgram(lit_.Id());
-  glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
-  glUniformMatrix4fv(lit.lightViewProjection, 1, GL_FALSE,
-                     glm::value_ptr(view.lightViewProjection));
-  SetVec3(lit.sunDirection, view.sunDirection);
-  SetVec3(lit.sunColour, view.sunColour);
-  SetVec3(lit.ambientSky, view.ambientSky);
-  SetVec3(lit.ambientGround, view.ambientGround);
-  SetVec3(lit.cameraPosition, view.cameraPosition);
-  SetVec3(lit.fogColour, view.skyHorizon);
-  glUniform2f(lit.fog, view.fogStart, view.fogEnd);
-  glUniform1f(lit.shadowsOn, view.shadows ? 1.0f : 0.0f);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, shadowMap_.Id());
-  glUniform1i(lit.shadowMap, 0);
+void ScenePass::SetLitUniforms(const gl::Program& program, const LitUniforms& at,
+                               const SceneView& view) {
+  glUseProgram(program.Id());
+  glUniformMatrix4fv(at.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+  glUniformMatrix4fv(at.lightViewProjection, 1, GL_FALSE, glm::value_ptr(view.lightViewProjection));
+  SetVec3(at.sunDirection, view.sunDirection);
+  SetVec3(at.sunColour, view.sunColour);
+  SetVec3(at.ambientSky, view.ambientSky);
+  SetVec3(at.ambientGround, view.ambientGround);
+  SetVec3(at.cameraPosition, view.cameraPosition);
+  SetVec3(at.fogColour, view.skyHorizon);
+  glUniform2f(at.fog, view.fogStart, view.fogEnd);
+  glUniform1f(at.shadowsOn, view.shadows ? 1.0f : 0.0f);
+  glUniform1i(at.shadowMap, 0);
 }
 
 void ScenePass::DrawBatches(const std::vector<Batch>& batches, RenderStats& stats) {
+  const gl::Program* current = nullptr;
   for (const Batch& batch : batches) {
+    const gl::Program& program = batch.shadowed ? lit_ : unshadowed_;
+    if (&program != current) {
+      glUseProgram(program.Id());
+      current = &program;
+    }
     // A plane has one face; seen from below it still shows.
     if (batch.mesh->shape == ShapeKind::Plane) {
       glDisable(GL_CULL_FACE);
@@ -347,7 +387,10 @@ void ScenePass::Draw(const SceneView& view, glm::ivec2 drawable, RenderStats& st
     glDisable(GL_BLEND);
     SceneView drawn = view;
     drawn.shadows = shadowsDrawn_;
-    SetLitUniforms(drawn);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_.Id());
+    SetLitUniforms(lit_, lit, drawn);
+    SetLitUniforms(unshadowed_, unshadowedU, drawn);
     DrawBatches(opaqueBatches_, stats);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
@@ -358,7 +401,6 @@ void ScenePass::Draw(const SceneView& view, glm::ivec2 drawable, RenderStats& st
 
 void ScenePass::DrawSeeThrough(RenderStats& stats) {
   if (seeThroughBatches_.empty()) return;
-  glUseProgram(lit_.Id());
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMap_.Id());
   glEnable(GL_DEPTH_TEST);

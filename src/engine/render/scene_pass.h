@@ -60,6 +60,10 @@ class ScenePass {
     int rank = 0;  // opaque items: the draw order of their mesh's group
     bool inView = false;
     bool castsShadow = false;
+    // Whether some caster's shadow can reach it; the others are drawn
+    // without looking at the shadow map.
+    bool receivesShadow = false;
+    float radius = 0.0f;  // of its bounding sphere about matrix[3]
   };
   // What one instance of a mesh brings to the shaders, in the layout of
   // their per-instance attributes.
@@ -73,26 +77,37 @@ class ScenePass {
   // Consecutive instances of one mesh: one draw call.
   struct Batch {
     const GpuMesh* mesh = nullptr;
+    bool shadowed = false;  // drawn with the program that samples the shadow map
     int firstInstance = 0;
     int instanceCount = 0;
+  };
+
+  struct LitUniforms {
+    GLint viewProjection, lightViewProjection;
+    GLint sunDirection, sunColour, ambientSky, ambientGround, cameraPosition;
+    GLint fogColour, fog, shadowsOn, shadowMap;
   };
 
   const GpuMesh& MeshFor(ShapeKind shape, float parameter, int detail);
   // `pixelsPerUnit`: how many pixels a unit at distance 1 covers on screen.
   void Collect(const SceneView& view, const std::vector<ShapeModel*>& models, float stepBlend,
                float pixelsPerUnit);
+  void MarkShadowReceivers(const SceneView& view);
   void SortOpaqueByMesh();
-  void AddInstance(const DrawItem& item, const GpuMesh* mesh, std::vector<Batch>& batches);
+  void AddInstance(const DrawItem& item, const GpuMesh* mesh, bool shadowed,
+                   std::vector<Batch>& batches);
   void BuildBatches();
   void BindInstances(const GpuMesh& mesh, int firstInstance) const;
   void DrawSky(const SceneView& view, RenderStats& stats);
   void DrawShadows(const SceneView& view, RenderStats& stats);
-  void SetLitUniforms(const SceneView& view);
+  void SetLitUniforms(const gl::Program& program, const LitUniforms& at,
+                      const SceneView& view);
   void DrawBatches(const std::vector<Batch>& batches, RenderStats& stats);
 
   bool gles_ = false;
   bool shadowsDrawn_ = false;
-  gl::Program sky_, depth_, lit_;
+  // lit_ samples the shadow map; unshadowed_ is the same lighting without it.
+  gl::Program sky_, depth_, lit_, unshadowed_;
   gl::VertexArray emptyArray_;
   gl::Texture shadowMap_;
   gl::Framebuffer shadowTarget_;
@@ -108,11 +123,7 @@ class ScenePass {
   std::vector<Batch> shadowBatches_, opaqueBatches_, seeThroughBatches_;
   gl::StreamBuffer instanceBuffer_;
 
-  struct LitUniforms {
-    GLint viewProjection, lightViewProjection;
-    GLint sunDirection, sunColour, ambientSky, ambientGround, cameraPosition;
-    GLint fogColour, fog, shadowsOn, shadowMap;
-  } lit{};
+  LitUniforms lit{}, unshadowedU{};
   struct SkyUniforms {
     GLint inverseViewProjection, cameraPosition, top, horizon;
     GLint ground, groundColour, fog, sun, sunColour;

@@ -120,8 +120,13 @@ out vec4 fragColour;
 // The share of sunlight that reaches this point: one filtered tap of the
 // shadow map, which compares 2x2 texels and blends them (more taps cost
 // the software rasteriser more than the softer edge is worth); 1 outside
-// the area the map covers.
+// the area the map covers. Models no shadow can fall on are drawn by the
+// program compiled with NO_SHADOWS, which does not sample the map at all:
+// a software rasteriser pays for the lookup on every pixel, branch or not.
 float SunVisibility(vec3 n, vec3 toSun) {
+#ifdef NO_SHADOWS
+  return 1.0;
+#else
   if (uShadowsOn < 0.5) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
@@ -129,6 +134,7 @@ float SunVisibility(vec3 n, vec3 toSun) {
   float slope = 1.0 - max(dot(n, toSun), 0.0);
   float z = p.z - (0.0015 + 0.004 * slope);
   return texture(uShadowMap, vec3(p.xy, z));
+#endif
 }
 
 void main() {
@@ -143,7 +149,8 @@ void main() {
   float shininess = mix(8.0, 120.0, vGlossiness);
   float highlight = pow(max(dot(n, halfway), 0.0), shininess) * vGlossiness * sun;
   // A soft rim lifts silhouettes off the background at phone size.
-  float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.22;
+  float edge = 1.0 - max(dot(n, toEye), 0.0);
+  float rim = edge * edge * edge * 0.22;
   vec3 colour = vColour.rgb * (ambient + uSunColour * sun) + uSunColour * highlight +
                 uAmbientSky * rim;
   float fog = uFog.y > uFog.x ? clamp((distance(vWorld, uCameraPosition) - uFog.x) /
