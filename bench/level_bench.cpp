@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,7 +37,7 @@ struct PlayedLevel {
     log::SetQuiet(true);
     store::Close();
     store::SetInt(PlayerPrefKeys::FinishedTutorialLevel, 1);
-    loaded = world.LoadSceneNow(scene);
+    loaded = world.LoadSceneNow(scene, &error);
     // Let the start screen show, start the round, bounce for a while.
     for (int i = 0; i < kWarmFrames; ++i) Frame();
     if (RoundManager* round = RoundManager::Instance.Get()) round->StartRound();
@@ -50,35 +52,62 @@ struct PlayedLevel {
     const RoundManager* round = RoundManager::Instance.Get();
     return round && !round->RoundEnded();
   }
-  World world;
+  // The source tree's content wherever the benchmark is started from: a
+  // world without its level would time an empty frame.
+  static WorldOptions Options() {
+    WorldOptions options;
+    options.contentDir = SKYHOOP_SOURCE_DIR "/content";
+    return options;
+  }
+  World world{Options()};
   app::Autoplay bot{world, true};
+  std::string error;
   bool loaded = false;
 };
+
+// Whether `level` is the shipped level in play; if not, the benchmark
+// says why and stops.
+bool InPlay(benchmark::State& state, const PlayedLevel& level) {
+  if (!level.loaded) {
+    state.SkipWithError(fmt::format("the level did not load: {}", level.error).c_str());
+    return false;
+  }
+  if (!RoundManager::Instance.Get()) {
+    state.SkipWithError("the level has no round");
+    return false;
+  }
+  return true;
+}
 
 // Frames of a round in play: the bot keeps the character bouncing (its
 // own work is not timed) and a level whose round has ended is loaded
 // again, so every timed frame is gameplay rather than an idle end screen.
+// Timed by hand around the frame alone: pausing the benchmark's timers
+// reads the process's CPU clock, a system call that cost more than a
+// tenth of the frame it was meant to leave out.
 void BM_LevelFrame(benchmark::State& state) {
   auto level = std::make_unique<PlayedLevel>();
+  if (!InPlay(state, *level)) return;
   int64_t frames = 0;
   int64_t allocations = 0;
+  using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
-    state.PauseTiming();
     if (!level->StillPlaying()) {
       level.reset();
       level = std::make_unique<PlayedLevel>();
     }
     level->bot.BeforeFrame();
     const int64_t before = bench::AllocationCount();
-    state.ResumeTiming();
+    const Clock::time_point start = Clock::now();
     level->world.Frame(kPhysicsStep);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     allocations += bench::AllocationCount() - before;
     ++frames;
   }
   state.counters["allocations_per_frame"] =
       static_cast<double>(allocations) / static_cast<double>(frames ? frames : 1);
 }
-BENCHMARK(BM_LevelFrame)->MinTime(0.3)->Repetitions(3);
+BENCHMARK(BM_LevelFrame)->MinTime(0.3)->Repetitions(3)->UseManualTime();
 
 // The level's colliders where they are after the warm-up, as shapes for a
 // bare world.
@@ -105,6 +134,7 @@ void BM_LevelBarePhysics(benchmark::State& state) {
   std::vector<BareShape> shapes;
   {
     PlayedLevel level;
+    if (!InPlay(state, level)) return;
     shapes = LevelShapes(level);
   }
   BarePhysicsWorld bare;
@@ -250,6 +280,7 @@ void BM_LevelFairBaseline(benchmark::State& state) {
   std::vector<std::vector<Segment>> casts;
   {
     PlayedLevel level;
+    if (!InPlay(state, level)) return;
     shapes = LevelShapes(level);
     casts = RecordCasts(level, 600);
   }
@@ -273,8 +304,12 @@ BENCHMARK(BM_LevelFairBaseline)->MinTime(0.3)->Repetitions(3);
 void BM_EveryLevelAllocations(benchmark::State& state) {
   int scenes = 0;
   {
-    World probe;
+    World probe{PlayedLevel::Options()};
     scenes = probe.SceneCount();
+  }
+  if (scenes < 2) {
+    state.SkipWithError("no levels in the build list");
+    return;
   }
   double worst = 0.0;
   int levels = 0;
@@ -302,6 +337,10 @@ void BM_EveryLevelAllocations(benchmark::State& state) {
       worst = std::max(worst, perFrame);
       state.counters[fmt::format("scene_{}", scene)] = perFrame;
     }
+  }
+  if (levels == 0) {
+    state.SkipWithError("no level could be played");
+    return;
   }
   state.counters["levels"] = levels;
   state.counters["worst"] = worst;

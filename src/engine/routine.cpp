@@ -2,6 +2,7 @@
 // pool their coroutine frames come from.
 #include "platform/routine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -17,9 +18,16 @@ namespace {
 constexpr size_t kClassSize = 64;
 constexpr size_t kClasses = 64;
 
+// Frames kept on hand for every class a scene activation stocks, above the
+// most the class ever had out at once: a level whose routines start a
+// little more at once than any before it still takes them from the pool.
+constexpr int64_t kSpareFrames = 4;
+
 struct FramePool {
   std::vector<void*> free[kClasses];
   int64_t inUse = 0;
+  int64_t out[kClasses] = {};   // handed out now, per class
+  int64_t peak[kClasses] = {};  // the most handed out at once, per class
   ~FramePool() {
     for (auto& list : free)
       for (void* p : list) ::operator delete(p);
@@ -82,6 +90,7 @@ void* AllocateFrame(size_t size) {
   FramePool& pool = Pool();
   ++pool.inUse;
   if (c >= kClasses) return ::operator new(size);
+  pool.peak[c] = std::max(pool.peak[c], ++pool.out[c]);
   if (!pool.free[c].empty()) {
     void* p = pool.free[c].back();
     pool.free[c].pop_back();
@@ -98,7 +107,23 @@ void FreeFrame(void* p, size_t size) {
     ::operator delete(p);
     return;
   }
+  --pool.out[c];
   pool.free[c].push_back(p);
+}
+
+void StockFramePool() {
+  FramePool& pool = Pool();
+  for (size_t c = 1; c < kClasses; ++c) {
+    // Small frames are stocked even before their first use: the first
+    // routine of a kind then costs no heap either.
+    if (pool.peak[c] == 0 && c > 8) continue;
+    const int64_t wanted = std::max<int64_t>(pool.peak[c], c <= 8 ? 4 : 0) + kSpareFrames;
+    auto& list = pool.free[c];
+    // Room for every frame of the class, so that freeing one never grows
+    // the list.
+    list.reserve(static_cast<size_t>(wanted));
+    while (static_cast<int64_t>(list.size()) + pool.out[c] < wanted) list.push_back(::operator new(c * kClassSize));
+  }
 }
 
 int64_t FramesInUse() { return Pool().inUse; }

@@ -417,6 +417,7 @@ void World::AdvanceLoad() {
   w.loadOp->done = true;
   w.load.reset();
   ActivateRoots(*target);
+  routines::StockFramePool();
 }
 
 bool World::LoadSceneNow(int buildIndex, std::string* error) {

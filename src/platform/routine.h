@@ -19,6 +19,10 @@ struct Slot;
 // routine in a steady frame does not touch the heap.
 void* AllocateFrame(size_t size);
 void FreeFrame(void* p, size_t size);
+// Fills the free lists up to the most each size ever had out at once, with
+// spares: run where the heap may be touched (a scene's activation), so that
+// the frames after it take every routine frame from the pool.
+void StockFramePool();
 // Frames currently handed out (for tests and benchmarks).
 int64_t FramesInUse();
 }  // namespace routines
