@@ -306,9 +306,15 @@ TEST(WindowTest, StartControlAndTapsReachTheGameThroughARealWindow) {
     EXPECT_GT(part.count, 3) << "no " << c.r << "," << c.g << "," << c.b << " near the character at " << at.x << ","
                              << at.y;
   }
-  // The sky above it, the track below it.
-  const uint8_t* sky = &shot.rgba[(static_cast<size_t>(std::max(at.y - 150, 0)) * kWidth + at.x) * 4];
-  EXPECT_TRUE(sky[2] > 150 && sky[2] > sky[0] + 40) << "no sky above the character";
+  // Sky above it (the top of the picture, between the world's buildings),
+  // the track below it: the picture is the right way up.
+  int skyPixels = 0;
+  for (int y = 0; y < std::min(at.y, kHeight / 4); ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* p = &shot.rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
+      if (p[2] > 150 && p[2] > p[0] + 40) ++skyPixels;
+    }
+  EXPECT_GT(skyPixels, kWidth * 10) << "no sky above the character";
   EXPECT_GT(FindHue(shot, layout.trackColour, {at.x - 20, at.y, at.x + 20, kHeight}).count, 100)
       << "no track below the character";
 
