@@ -67,6 +67,7 @@ void WorldInternals::Deactivate(Component& c) {
 void WorldInternals::ActivateTree(SceneObject& o, bool parentActive) {
   const bool active = parentActive && o.activeSelf_ && !o.building_;
   if (active == o.activeInHierarchy_) return;
+  TreeChanged();
   o.activeInHierarchy_ = active;
   // Index loops: handlers may add components or children while we walk.
   for (size_t i = 0; i < o.components_.size(); ++i) {
@@ -96,11 +97,13 @@ void WorldInternals::ActivateTree(SceneObject& o, bool parentActive) {
 void WorldInternals::TearDownComponent(Component& c) {
   Deactivate(c);
   CancelCallsOf(c);
+  TreeChanged();
   c.destroyQueued_ = true;
   if (c.woken_) c.OnDestroyed();
 }
 
 void WorldInternals::TearDown(SceneObject& o) {
+  TreeChanged();
   o.destroyQueued_ = true;
   if (o.activeInHierarchy_) {
     o.activeInHierarchy_ = false;

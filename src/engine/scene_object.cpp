@@ -45,6 +45,7 @@ SceneObject::SceneObject(std::string objectName) : name(std::move(objectName)) {
 SceneObject::~SceneObject() {
   // Children first, then components, so that nothing sees a half-freed
   // parent.
+  WorldInternals::TreeChanged();
   children_.clear();
   components_.clear();
 }
@@ -58,6 +59,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component) {
     if (raw->type_) raw->hooks_ = raw->type_->hooks;
   }
   components_.push_back(std::move(component));
+  WorldInternals::TreeChanged();
   if (activeInHierarchy_ && !building_) WorldInternals::Activate(*raw);
   return raw;
 }
@@ -109,6 +111,7 @@ bool SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
     }
   }
   if (!self) return false;
+  WorldInternals::TreeChanged();
   parent_ = parent;
   Scene* newScene = parent ? parent->scene_ : scene_;
   if (parent) {

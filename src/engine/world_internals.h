@@ -88,6 +88,12 @@ struct World::Internals {
 
 // Lifecycle helpers used by the scene and world implementation files.
 struct WorldInternals {
+  // Changes whenever an object is made, moved, freed or marked destroyed,
+  // a component is attached or marked destroyed, or an object's
+  // ActiveInHierarchy flips: while it stands, pointers to objects and
+  // components taken earlier are valid and their tree is as it was.
+  static inline uint64_t treeEpoch = 1;
+  static void TreeChanged() { ++treeEpoch; }
   static void Activate(Component& c);
   static void Deactivate(Component& c);
   static void AddToHooks(Component& c);
@@ -103,12 +109,29 @@ struct WorldInternals {
   static void SetBuilding(SceneObject& o, bool building);
   static void SetScene(SceneObject& o, Scene* scene) { o.SetSceneRecursive(scene); }
   static std::vector<std::unique_ptr<SceneObject>>& Roots(Scene& s) { return s.roots_; }
-  static std::vector<std::unique_ptr<SceneObject>>& Children(SceneObject& o) { return o.children_; }
-  static void SetParentRaw(SceneObject& o, SceneObject* parent) { o.parent_ = parent; }
+  // Handed out to change the list.
+  static std::vector<std::unique_ptr<SceneObject>>& Children(SceneObject& o) {
+    TreeChanged();
+    return o.children_;
+  }
+  static void SetParentRaw(SceneObject& o, SceneObject* parent) {
+    TreeChanged();
+    o.parent_ = parent;
+  }
   static bool Destroyed(const Component& c) { return c.destroyQueued_; }
-  static void MarkDestroyed(Component& c) { c.destroyQueued_ = true; }
-  static void MarkDestroyed(SceneObject& o) { o.destroyQueued_ = true; }
-  static std::vector<std::unique_ptr<Component>>& ComponentsOf(SceneObject& o) { return o.components_; }
+  static void MarkDestroyed(Component& c) {
+    TreeChanged();
+    c.destroyQueued_ = true;
+  }
+  static void MarkDestroyed(SceneObject& o) {
+    TreeChanged();
+    o.destroyQueued_ = true;
+  }
+  // Handed out to change the list.
+  static std::vector<std::unique_ptr<Component>>& ComponentsOf(SceneObject& o) {
+    TreeChanged();
+    return o.components_;
+  }
 };
 
 namespace routines {

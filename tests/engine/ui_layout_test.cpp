@@ -194,6 +194,21 @@ TEST_F(UILayoutTest, AChangeAfterQuietFramesIsLaidOutByTheNextFrame) {
        {200, 200, 0}},
       {"the parent's rect removed and a plain transform left",
        [this](UIRect& f, UIRect&, UIRect&) { world_.Destroy(&f); }, {0, 0, 0}},
+      {"the canvas's reference size written directly",
+       [](UIRect&, UIRect& in, UIRect&) { in.Canvas()->referenceSize = {540, 960}; }, {460, 840, 0}},
+      {"its offset written after an object elsewhere came and went",
+       [this](UIRect&, UIRect& in, UIRect&) {
+         world_.Destroy(world_.CreateObject("Spark"));
+         world_.Frames(2);
+         in.offset = {-5, -6};
+       },
+       {995, 1794, 0}},
+      {"its parent's object deactivated and its own moved back in",
+       [](UIRect& f, UIRect& in, UIRect& o) {
+         f.Object().SetActive(false);
+         in.Object().SetParent(&o.Object(), false);
+       },
+       {200, 200, 0}},
   };
   for (const QuietChange& c : cases) {
     UICanvas* canvas = MakeCanvas(0.0f);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/world_internals.h"
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/ui_elements.h"
@@ -93,10 +94,16 @@ void UISystem::LayOutAll() {
   if (!canvasesChanged_ && !ChangedSinceLayout()) return;
   canvasesChanged_ = false;
   seen_.clear();
+  seenRects_.clear();
+  seenCanvases_.clear();
+  screenWidth_ = device::ScreenWidth();
+  screenHeight_ = device::ScreenHeight();
   for (UICanvas* canvas : canvases_) {
     if (!canvas->IsActiveAndEnabled() || !LeadsItsTree(*canvas)) continue;
     LayOutAndRecord(canvas->Object(), {});
   }
+  // Placing only moves transforms: the records describe the tree as it is.
+  treeAtLayout_ = WorldInternals::treeEpoch;
 }
 
 // The box `o` gives its children: a canvas's whole area, a rectangle's own
@@ -116,6 +123,8 @@ void UISystem::LayOutAndRecord(SceneObject& o, const UIBox& parentBox) {
   if (s.canvas) {
     s.canvasSize = s.canvas->Size();
     box = {0.0f, 0.0f, s.canvasSize.x, s.canvasSize.y};
+    const UICanvas& c = *s.canvas;
+    seenCanvases_.push_back({&c, c.referenceSize, c.landscapeReferenceSize, c.heightWeight, c.fitInside});
   } else if (rect) {
     s.rectEnabled = rect->Enabled();
     s.minAnchor = rect->minAnchor;
@@ -123,15 +132,40 @@ void UISystem::LayOutAndRecord(SceneObject& o, const UIBox& parentBox) {
     s.pivot = rect->pivot;
     s.offset = rect->offset;
     s.size = rect->size;
+    seenRects_.push_back({rect, s.rectEnabled, s.minAnchor, s.maxAnchor, s.pivot, s.offset, s.size});
     box = rect->LayOutWithin(parentBox);
   }
   // `s` may move as children are recorded: nothing reads it after here.
   for (size_t i = 0; i < o.ChildCount(); ++i) LayOutAndRecord(*o.Child(i), box);
 }
 
+bool UISystem::ChangedSinceLayout() {
+  if (WorldInternals::treeEpoch != treeAtLayout_) {
+    if (TreeChangedSinceLayout()) return true;
+    // Something elsewhere changed (a pick-up freed, an effect made): the
+    // records still hold, so the next check may take the quick way.
+    treeAtLayout_ = WorldInternals::treeEpoch;
+    return false;
+  }
+  if (device::ScreenWidth() != screenWidth_ || device::ScreenHeight() != screenHeight_) return true;
+  for (const SeenCanvas& s : seenCanvases_) {
+    const UICanvas& c = *s.canvas;
+    if (c.referenceSize != s.referenceSize || c.landscapeReferenceSize != s.landscapeReferenceSize ||
+        c.heightWeight != s.heightWeight || c.fitInside != s.fitInside)
+      return true;
+  }
+  for (const SeenRect& s : seenRects_) {
+    const UIRect& r = *s.rect;
+    if (r.Enabled() != s.enabled || r.minAnchor != s.minAnchor || r.maxAnchor != s.maxAnchor ||
+        r.pivot != s.pivot || r.offset != s.offset || r.size != s.size)
+      return true;
+  }
+  return false;
+}
+
 // Depth first, so a parent that lost a child (or was freed) is found
 // before any record of what hung below it is looked at.
-bool UISystem::ChangedSinceLayout() const {
+bool UISystem::TreeChangedSinceLayout() const {
   for (const Seen& s : seen_) {
     const SceneObject* o = s.object.Get();
     if (!o || o->Parent() != s.parent || o->ChildCount() != s.children ||

@@ -40,8 +40,11 @@ class UISystem : public WorldSystem {
   void LayOutAll();
   static bool LeadsItsTree(const UICanvas& canvas);
   // Whether anything the layout reads differs from what the last layout
-  // saw: a walk of flat records, with no tree walk and no placing.
-  bool ChangedSinceLayout() const;
+  // saw: a walk of flat records, with no tree walk and no placing. While
+  // the object tree is as it was then, only the fields of the rectangles
+  // and canvases it met (and the screen) are compared.
+  bool ChangedSinceLayout();
+  bool TreeChangedSinceLayout() const;
   // The top-down layout of one tree, recording what it read in seen_.
   void LayOutAndRecord(SceneObject& o, const UIBox& parentBox);
 
@@ -58,6 +61,22 @@ class UISystem : public WorldSystem {
     glm::vec2 minAnchor{0.0f}, maxAnchor{0.0f}, pivot{0.0f}, offset{0.0f}, size{0.0f};
   };
   std::vector<Seen> seen_;
+  // The active rectangles and canvases of seen_, for the quick comparison.
+  struct SeenRect {
+    const UIRect* rect;
+    bool enabled;
+    glm::vec2 minAnchor, maxAnchor, pivot, offset, size;
+  };
+  struct SeenCanvas {
+    const UICanvas* canvas;
+    glm::vec2 referenceSize, landscapeReferenceSize;
+    float heightWeight;
+    bool fitInside;
+  };
+  std::vector<SeenRect> seenRects_;
+  std::vector<SeenCanvas> seenCanvases_;
+  uint64_t treeAtLayout_ = 0;  // the tree epoch seen_ was checked against
+  int screenWidth_ = 0, screenHeight_ = 0;
   bool canvasesChanged_ = true;
 
   // In the order they were enabled.
