@@ -156,6 +156,8 @@ class FairBaseline {
   FairBaseline(const std::vector<BareShape>& shapes, std::vector<std::vector<Segment>> casts)
       : casts_(std::move(casts)) {
     dynamics_.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+    // Bounds are refreshed for the objects awake, as in the game.
+    dynamics_.setForceUpdateAllAabbs(false);
     broadphase_.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs_);
     // Pairs with a ghost are the trigger pass's business, not the solver's.
     dispatcher_.setNearCallback([](btBroadphasePair& pair, btCollisionDispatcher& d,
@@ -242,6 +244,9 @@ class FairBaseline {
     object->setCollisionShape(shape.get());
     object->setWorldTransform(pose);
     dynamics_.addCollisionObject(object.get());
+    // Asleep like the library's own static bodies: no bounds refreshed and
+    // no static pair tested in a step.
+    object->forceActivationState(ISLAND_SLEEPING);
     objects_.push_back(std::move(object));
   }
 

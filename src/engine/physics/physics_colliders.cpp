@@ -125,6 +125,11 @@ void PhysicsWorld::SyncStandalone(ColliderState& s, bool resized, bool moved, bo
   }
   if (!s.inWorld) {
     dynamics_.addCollisionObject(&s.object);
+    // Asleep, as the physics library keeps its own static bodies: the step
+    // then neither refreshes its bounds (a move here does) nor tests it
+    // against other static colliders, which nothing could push anyway.
+    // Casts and the trigger pass see it all the same.
+    s.object.forceActivationState(ISLAND_SLEEPING);
     s.inWorld = true;
   } else if (resized || moved) {
     dynamics_.updateSingleAabb(&s.object);
