@@ -7,6 +7,7 @@
 // its shape; rows are as tall as their tallest picture. A picture that
 // cannot be read is named on stderr and drawn as an empty, red-framed cell,
 // so one missing moment does not hide the others; the exit code is then 1.
+// An IMAGE of "-" leaves its cell empty (to start a group on a new row).
 // The stb implementations come from the engine's one home of them
 // (src/engine/render/stb_impl.cpp), compiled into this program too.
 #if defined(__GNUC__)
@@ -161,7 +162,9 @@ int main(int argc, char** argv) {
     Cell cell;
     cell.caption = argv[i + 1];
     Image full;
-    if (Load(argv[i], full)) {
+    if (std::string(argv[i]) == "-") {
+      cell.image.width = cellWidth;
+    } else if (Load(argv[i], full)) {
       cell.image = ScaleToWidth(full, cellWidth);
     } else {
       std::fprintf(stderr, "skyhoop_sheet: %s: not a readable PNG\n", argv[i]);
@@ -201,7 +204,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skyhoop_sheet: %s: could not be written\n", out.c_str());
     return 1;
   }
-  std::printf("skyhoop_sheet: %zu pictures on %s (%dx%d)\n", cells.size(), out.c_str(), sheet.width,
+  const auto pictures = std::count_if(cells.begin(), cells.end(), [](const Cell& c) { return c.image.height > 0; });
+  std::printf("skyhoop_sheet: %td pictures on %s (%dx%d)\n", pictures, out.c_str(), sheet.width,
               sheet.height);
   return allRead ? 0 : 1;
 }
