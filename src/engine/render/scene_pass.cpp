@@ -1,4 +1,4 @@
-// The 3D passes: sky, shadow map and lit shape models.
+// The 3D passes: shadow map, lit shape models and the sky behind them.
 #include "engine/render/scene_pass.h"
 
 #include <algorithm>
@@ -43,8 +43,7 @@ float LongestAxis(const glm::mat4& m) {
 
 bool ScenePass::Init(bool gles, std::string& error) {
   gles_ = gles;
-  sky_ = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, gles, error);
-  if (!sky_) return false;
+  if (!sky_.Init(gles, error)) return false;
   depth_ =
       gl::BuildProgram("shadow depth", shaders::kDepthVertex, shaders::kDepthFragment, gles, error);
   if (!depth_) return false;
@@ -54,15 +53,6 @@ bool ScenePass::Init(bool gles, std::string& error) {
                                  error, "#define NO_SHADOWS\n");
   if (!unshadowed_) return false;
 
-  skyU = {gl::Uniform(sky_, "uInverseViewProjection"),
-          gl::Uniform(sky_, "uCameraPosition"),
-          gl::Uniform(sky_, "uSkyTop"),
-          gl::Uniform(sky_, "uSkyHorizon"),
-          gl::Uniform(sky_, "uGround"),
-          gl::Uniform(sky_, "uGroundColour"),
-          gl::Uniform(sky_, "uFog"),
-          gl::Uniform(sky_, "uSun"),
-          gl::Uniform(sky_, "uSunColour")};
   depthLightViewProjection_ = gl::Uniform(depth_, "uLightViewProjection");
   const auto litUniforms = [](const gl::Program& p) {
     return LitUniforms{gl::Uniform(p, "uViewProjection"),  gl::Uniform(p, "uLightViewProjection"),
@@ -74,7 +64,6 @@ bool ScenePass::Init(bool gles, std::string& error) {
   };
   lit = litUniforms(lit_);
   unshadowedU = litUniforms(unshadowed_);
-  emptyArray_ = gl::MakeVertexArray();
   instanceBuffer_.Create();
 
   shadowMap_ = gl::MakeTexture();
@@ -281,28 +270,6 @@ void ScenePass::BindInstances(const GpuMesh& mesh, int firstInstance) const {
   point(kFirstInstanceAttribute + 7, offsetof(Instance, colour));
 }
 
-void ScenePass::DrawSky(const SceneView& view, RenderStats& stats) {
-  // At the far plane behind whatever was drawn.
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
-  glUseProgram(sky_.Id());
-  const glm::mat4 inverse = glm::inverse(view.viewProjection);
-  glUniformMatrix4fv(skyU.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
-  SetVec3(skyU.cameraPosition, view.cameraPosition);
-  SetVec3(skyU.top, view.skyTop);
-  SetVec3(skyU.horizon, view.skyHorizon);
-  glUniform4f(skyU.ground, view.hasGround ? view.groundHeight : -1e6f, 0.0f, 0.0f, 0.0f);
-  SetVec3(skyU.groundColour, view.groundColour);
-  glUniform2f(skyU.fog, view.fogStart, view.fogEnd);
-  const glm::vec3 towardsSun = -view.sunDirection;
-  glUniform4f(skyU.sun, towardsSun.x, towardsSun.y, towardsSun.z, view.sunDiscCosine);
-  SetVec3(skyU.sunColour, view.sunDiscColour);
-  glBindVertexArray(emptyArray_.Id());
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats.drawCalls;
-}
-
 void ScenePass::DrawShadows(const SceneView& view, RenderStats& stats) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadowTarget_.Id());
   glViewport(0, 0, kShadowMapSize, kShadowMapSize);
@@ -395,7 +362,7 @@ void ScenePass::Draw(const SceneView& view, glm::ivec2 drawable, RenderStats& st
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
   }
-  DrawSky(view, stats);
+  sky_.Draw(view, stats);
   glDepthMask(GL_TRUE);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/render/gl_objects.h"
 #include "engine/render/render_stats.h"
 #include "engine/render/scene_view.h"
+#include "engine/render/sky_dome.h"
 
 namespace sky {
 
@@ -98,7 +99,6 @@ class ScenePass {
                    std::vector<Batch>& batches);
   void BuildBatches();
   void BindInstances(const GpuMesh& mesh, int firstInstance) const;
-  void DrawSky(const SceneView& view, RenderStats& stats);
   void DrawShadows(const SceneView& view, RenderStats& stats);
   void SetLitUniforms(const gl::Program& program, const LitUniforms& at,
                       const SceneView& view);
@@ -107,8 +107,8 @@ class ScenePass {
   bool gles_ = false;
   bool shadowsDrawn_ = false;
   // lit_ samples the shadow map; unshadowed_ is the same lighting without it.
-  gl::Program sky_, depth_, lit_, unshadowed_;
-  gl::VertexArray emptyArray_;
+  gl::Program depth_, lit_, unshadowed_;
+  SkyDome sky_;
   gl::Texture shadowMap_;
   gl::Framebuffer shadowTarget_;
   // Every shape and parameter met so far; a deque keeps their addresses.
@@ -124,10 +124,6 @@ class ScenePass {
   gl::StreamBuffer instanceBuffer_;
 
   LitUniforms lit{}, unshadowedU{};
-  struct SkyUniforms {
-    GLint inverseViewProjection, cameraPosition, top, horizon;
-    GLint ground, groundColour, fog, sun, sunColour;
-  } skyU{};
   GLint depthLightViewProjection_ = -1;
 };
 

@@ -1,55 +1,65 @@
-// The GLSL of the sky, the shadow depth pass, the lit shapes and the effects.
+// The GLSL of the sky and the sun's disc, the shadow depth pass, the lit shapes and the effects.
 #include "engine/render/scene_shaders.h"
 
 namespace sky::shaders {
 
-// One triangle that covers the screen at the far plane, drawn after the
-// opaque models so that only the pixels they leave are shaded. The view
-// ray of each pixel comes from the far-plane point interpolated across the
-// triangle, so the horizon stays level whatever the camera does.
+// The sky dome: each vertex is a ring's height and a way round; the ring's
+// colour comes from the CPU. At the far plane (z = w), centred on the
+// camera, so the horizon stays level whatever the camera does.
 const char* const kSkyVertex = R"(
 precision highp float;
-uniform mat4 uInverseViewProjection;
-out vec4 vFar;
+layout(location = 0) in vec3 aRing;  // the ring, and the cosine and sine of the way round
+uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform float uRingHeight[SKY_RINGS];
+uniform vec3 uRingColour[SKY_RINGS];
+out vec3 vColour;
 void main() {
-  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vec2 ndc = corner * 2.0 - 1.0;
-  vFar = uInverseViewProjection * vec4(ndc, 1.0, 1.0);
-  gl_Position = vec4(ndc, 1.0, 1.0);
+  int ring = int(aRing.x + 0.5);
+  float y = uRingHeight[ring];
+  float across = sqrt(max(1.0 - y * y, 0.0));
+  vec3 direction = vec3(across * aRing.y, y, across * aRing.z);
+  gl_Position = (uViewProjection * vec4(uCameraPosition + direction, 1.0)).xyww;
+  vColour = uRingColour[ring];
 }
 )";
 
 const char* const kSkyFragment = R"(
+precision mediump float;
+in vec3 vColour;
+out vec4 fragColour;
+void main() { fragColour = vec4(vColour, 1.0); }
+)";
+
+// The sun's disc over the dome: a quad of four directions about the sun,
+// blended in by how much of each pixel's ray falls in the disc. The
+// painted ground hides it below the horizon.
+const char* const kSunDiscVertex = R"(
 precision highp float;
+uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
-uniform vec3 uSkyTop;
-uniform vec3 uSkyHorizon;
-// The ground: a plane at height x, colour yzw (x below -1e5: none), fogged
-// towards the horizon colour like the lit models.
-uniform vec4 uGround;
-uniform vec3 uGroundColour;
-uniform vec2 uFog;
-// The sun's disc: the direction towards it and the cosine of its radius
-// (above 1: none).
+uniform vec3 uCorners[4];
+out vec3 vRay;
+void main() {
+  vRay = uCorners[gl_VertexID];
+  gl_Position = (uViewProjection * vec4(uCameraPosition + vRay, 1.0)).xyww;
+}
+)";
+
+const char* const kSunDiscFragment = R"(
+precision highp float;
+// The direction towards the sun and the cosine of the disc's radius.
 uniform vec4 uSun;
 uniform vec3 uSunColour;
-in vec4 vFar;
+uniform float uGroundHides;
+in vec3 vRay;
 out vec4 fragColour;
 void main() {
-  vec3 ray = normalize(vFar.xyz / vFar.w - uCameraPosition);
-  // Full top colour from about 35 degrees up; the horizon colour below.
-  float t = clamp(ray.y / 0.57, 0.0, 1.0);
-  t = t * (2.0 - t);
-  vec3 colour = mix(uSkyHorizon, uSkyTop, t);
+  vec3 ray = normalize(vRay);
   float sun = smoothstep(uSun.w, uSun.w + 0.00012, dot(ray, uSun.xyz));
-  colour = mix(colour, uSunColour, sun);
-  if (ray.y < 0.0 && uGround.x > -1e5 && uCameraPosition.y > uGround.x) {
-    // Where the pixel's ray meets the ground, and how far that is.
-    float distance = (uCameraPosition.y - uGround.x) / -ray.y;
-    float fog = uFog.y > uFog.x ? clamp((distance - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) : 0.0;
-    colour = mix(uGroundColour, uSkyHorizon, fog);
-  }
-  fragColour = vec4(colour, 1.0);
+  if (ray.y < 0.0 && uGroundHides > 0.5) sun = 0.0;
+  if (sun <= 0.0) discard;
+  fragColour = vec4(uSunColour, sun);
 }
 )";
 

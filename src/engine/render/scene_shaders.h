@@ -1,4 +1,4 @@
-// The GLSL of the 3D passes: the sky, the shadow depth pass, the lit
+// The GLSL of the 3D passes: the sky and the sun's disc, the shadow depth pass, the lit
 // shapes and the particle and trail effects. Written for GLSL 3.30 core and GLSL ES 3.00 alike (the header
 // line comes from gl::ShaderHeader).
 #pragma once
@@ -7,6 +7,8 @@ namespace sky::shaders {
 
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+extern const char* const kSunDiscVertex;
+extern const char* const kSunDiscFragment;
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
 extern const char* const kLitVertex;
