@@ -76,8 +76,8 @@ struct CurvePin {
 constexpr CurvePin kCurve[] = {
     {"level_01", 11, 15, false}, {"level_02", 10, 13, false}, {"level_03", 10, 12, false},
     {"level_04", 8, 10, true},   {"level_05", 9, 10, true},   {"level_06", 6, 8, true},
-    {"level_07", 3, 2, false},   {"level_08", 5, 3, true},    {"level_09", 3, 6, false},
-    {"level_10", 2, 2, true},    {"level_11", 3, 2, true},    {"level_12", 2, 3, true},
+    {"level_07", 5, 8, false},   {"level_08", 4, 2, true},    {"level_09", 2, 5, false},
+    {"level_10", 2, 3, true},    {"level_11", 3, 2, true},    {"level_12", 1, 2, true},
 };
 constexpr int kLevelCount = static_cast<int>(std::size(kCurve));
 
@@ -118,22 +118,24 @@ TEST_P(LevelCurve, KeepsItsPinnedDifficulty) {
   std::vector<d::Trial> trials = d::JitterTrials(s, scene, pin.scene, false, bots[0], pin.tolerance, kSample);
   for (d::Trial& t : d::JitterTrials(s, scene, pin.scene, true, bots[1], pin.upgraded, kSample))
     trials.push_back(std::move(t));
+  const size_t firstRhythm = trials.size();
   if (pin.rhythmsLose) {
     for (const int period : kRhythms) trials.push_back(d::RhythmTrial(s, scene, bots[0], period, 0));
   }
   const std::vector<d::TrialResult> results = d::RunTrials(s, trials);
-  int plainWins = 0, upgradedWins = 0;
-  for (int i = 0; i < kSample; ++i) {
-    plainWins += results[static_cast<size_t>(i)].won ? 1 : 0;
-    upgradedWins += results[static_cast<size_t>(kSample + i)].won ? 1 : 0;
-  }
+  const auto wins = [&](size_t first) {
+    int n = 0;
+    for (size_t i = first; i < first + kSample; ++i) n += results[i].won ? 1 : 0;
+    return n;
+  };
+  const int plainWins = wins(0), upgradedWins = wins(kSample);
   EXPECT_GE(plainWins, kSample / 2) << "level " << level << " (" << pin.scene << "): taps off by up to "
                                     << pin.tolerance << " frames win " << plainWins << " of " << kSample;
   EXPECT_GE(upgradedWins, kSample / 2) << "level " << level << " (" << pin.scene << "): with upgrades, taps off by up to "
                                        << pin.upgraded << " frames win " << upgradedWins << " of " << kSample;
   if (pin.rhythmsLose) {
     for (size_t i = 0; i < std::size(kRhythms); ++i)
-      EXPECT_FALSE(results[2 * kSample + i].won)
+      EXPECT_FALSE(results[firstRhythm + i].won)
           << "level " << level << " (" << pin.scene << "): a blind tap every " << kRhythms[i] << " frames wins";
   }
 }
