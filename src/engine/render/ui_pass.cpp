@@ -1,6 +1,7 @@
 // The UI pass: one dynamic vertex buffer, a draw per run of one program.
 #include "engine/render/ui_pass.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "engine/render/font_atlas.h"
@@ -16,6 +17,22 @@ void Attribute(GLuint index, GLint components, size_t offset) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> HalveCoverage(const std::vector<uint8_t>& pixels, glm::ivec2 size) {
+  const glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
+  std::vector<uint8_t> out(static_cast<size_t>(half.x) * static_cast<size_t>(half.y));
+  const auto at = [&](int x, int y) {
+    return static_cast<int>(pixels[static_cast<size_t>(std::min(y, size.y - 1)) * static_cast<size_t>(size.x) +
+                                   static_cast<size_t>(std::min(x, size.x - 1))]);
+  };
+  for (int y = 0; y < half.y; ++y)
+    for (int x = 0; x < half.x; ++x) {
+      const int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+      out[static_cast<size_t>(y) * static_cast<size_t>(half.x) + static_cast<size_t>(x)] =
+          static_cast<uint8_t>((sum + 2) / 4);
+    }
+  return out;
+}
 
 bool UIPass::Init(bool gles, const FontAtlas* font, std::string& error) {
   static const char* const kDefines[] = {"#define UI_TEXT\n", "#define UI_FLAT\n", "#define UI_SHAPES\n",
@@ -43,11 +60,18 @@ bool UIPass::Init(bool gles, const FontAtlas* font, std::string& error) {
   atlas_ = gl::MakeTexture();
   glBindTexture(GL_TEXTURE_2D, atlas_.Id());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  const uint8_t empty = 0;
   const bool hasFont = font && font->Loaded();
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, hasFont ? font->Width() : 1, hasFont ? font->Height() : 1, 0,
-               GL_RED, GL_UNSIGNED_BYTE, hasFont ? font->Pixels().data() : &empty);
-  glGenerateMipmap(GL_TEXTURE_2D);
+  std::vector<uint8_t> level = hasFont ? font->Pixels() : std::vector<uint8_t>{0};
+  glm::ivec2 size = hasFont ? glm::ivec2(font->Width(), font->Height()) : glm::ivec2(1);
+  // The smaller levels are averaged here rather than by glGenerateMipmap,
+  // which a software driver runs as a chain of draws costing more than
+  // the rest of the renderer's start together.
+  for (GLint at = 0;; ++at) {
+    glTexImage2D(GL_TEXTURE_2D, at, GL_R8, size.x, size.y, 0, GL_RED, GL_UNSIGNED_BYTE, level.data());
+    if (size.x == 1 && size.y == 1) break;
+    level = HalveCoverage(level, size);
+    size = glm::max(size / 2, glm::ivec2(1));
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

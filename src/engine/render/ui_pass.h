@@ -5,7 +5,9 @@
 
 #include <glm/vec2.hpp>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/render/gl_objects.h"
 #include "engine/render/render_stats.h"
@@ -14,6 +16,12 @@
 namespace sky {
 
 class FontAtlas;
+
+// The next smaller mipmap level of a one-byte-a-texel image of this size:
+// each texel the rounded mean of the 2x2 it covers. Sizes round down (an
+// odd last row or column is left out); a side of one texel stands in for
+// its own missing neighbour.
+std::vector<uint8_t> HalveCoverage(const std::vector<uint8_t>& pixels, glm::ivec2 size);
 
 class UIPass {
  public:
