@@ -76,8 +76,8 @@ struct CurvePin {
 constexpr CurvePin kCurve[] = {
     {"level_01", 11, 15, false}, {"level_02", 10, 13, false}, {"level_03", 10, 12, false},
     {"level_04", 8, 10, true},   {"level_05", 9, 10, true},   {"level_06", 6, 8, true},
-    {"level_07", 5, 8, false},   {"level_08", 4, 2, true},    {"level_09", 2, 5, false},
-    {"level_10", 2, 3, true},    {"level_11", 3, 2, true},    {"level_12", 1, 2, true},
+    {"level_07", 5, 9, true},    {"level_08", 4, 5, true},    {"level_09", 5, 9, true},
+    {"level_10", 4, 9, true},    {"level_11", 2, 6, true},    {"level_12", 2, 2, true},
 };
 constexpr int kLevelCount = static_cast<int>(std::size(kCurve));
 
