@@ -406,3 +406,48 @@ TEST(ContentErrors, EachKindOfBadContentGivesItsError) {
 
 }  // namespace
 }  // namespace sky
+
+namespace sky {
+namespace {
+
+// A file is parsed once and shared while its bytes stay the same; a rewrite
+// (even one of the same size, at once) is read again, and a file that
+// turns bad gives its error and leaves nothing behind to be served later.
+TEST(ContentDocuments, AFileIsParsedOnceWhileItsBytesStay) {
+  const fs::path dir = fs::temp_directory_path() / fmt::format("skyhoop-docs-{}", getpid());
+  fs::create_directories(dir);
+  const std::string path = (dir / "piece.json").string();
+  const auto write = [&](const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+  ContentLibrary library(dir.string());
+  std::vector<ContentError> errors;
+
+  write(R"({"size": 1})");
+  const auto first = library.Document(path, errors);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(library.Document(path, errors), first) << "read again without a change";
+
+  write(R"({"size": 2})");
+  const auto rewritten = library.Document(path, errors);
+  ASSERT_TRUE(rewritten);
+  EXPECT_NE(rewritten, first);
+  EXPECT_EQ((*rewritten)["size"], 2);
+  EXPECT_EQ((*first)["size"], 1) << "a build still holding the old one keeps it";
+
+  write(R"({"size": )");
+  EXPECT_FALSE(library.Document(path, errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].Text().find("invalid JSON"), std::string::npos) << errors[0].Text();
+  write(R"({"size": 2})");
+  errors.clear();
+  const auto mended = library.Document(path, errors);
+  ASSERT_TRUE(mended);
+  EXPECT_NE(mended, rewritten) << "the failure dropped what was kept";
+  EXPECT_TRUE(errors.empty());
+
+  fs::remove(path);
+  EXPECT_FALSE(library.Document(path, errors));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace sky

@@ -125,7 +125,9 @@ class ShapeCheck : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>& errors) {
+namespace {
+
+bool ReadText(const std::string& path, std::string& out, std::vector<ContentError>& errors) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     errors.push_back({path, "", "cannot open the file"});
@@ -133,7 +135,11 @@ bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>&
   }
   std::stringstream text;
   text << in.rdbuf();
-  const std::string s = text.str();
+  out = text.str();
+  return true;
+}
+
+bool ParseJson(const std::string& path, const std::string& s, Json& out, std::vector<ContentError>& errors) {
   ShapeCheck shape;
   try {
     Json::sax_parse(s, &shape);
@@ -171,6 +177,33 @@ bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>&
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>& errors) {
+  std::string text;
+  return ReadText(path, text, errors) && ParseJson(path, text, out, errors);
+}
+
+std::shared_ptr<const Json> ContentLibrary::Document(const std::string& path, std::vector<ContentError>& errors) {
+  // Reading the bytes is cheap next to parsing them, and comparing them is
+  // the only sure sign that the file is what was parsed (a rewrite can keep
+  // the size and, within the clock's tick, the modification time).
+  std::string text;
+  if (!ReadText(path, text, errors)) {
+    parsed_.erase(path);
+    return nullptr;
+  }
+  auto it = parsed_.find(path);
+  if (it != parsed_.end() && it->second.text == text) return it->second.doc;
+  auto doc = std::make_shared<Json>();
+  if (!ParseJson(path, text, *doc, errors)) {
+    parsed_.erase(path);
+    return nullptr;
+  }
+  parsed_[path] = {std::move(text), doc};
+  return doc;
 }
 
 bool ContentLibrary::LoadIndex(std::vector<ContentError>& errors) {
@@ -267,8 +300,8 @@ std::unique_ptr<SceneBuild> ContentLibrary::BeginFile(const std::string& path) {
   if (!indexLoaded_) LoadIndex(ignored);
   auto build = MakeBuild(*this, path);
   auto& errors = BuildErrors(*build);
-  auto doc = std::make_unique<Json>();
-  if (!ReadJsonFile(path, *doc, errors)) return build;
+  std::shared_ptr<const Json> doc = Document(path, errors);
+  if (!doc) return build;
   const Json& root = *doc;
   if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
     errors.push_back({path, "", "expected an object with an \"objects\" list"});
@@ -285,8 +318,8 @@ std::unique_ptr<SceneBuild> ContentLibrary::BeginTemplate(std::string_view name)
   if (!indexLoaded_) LoadIndex(ignored);
   const std::string path = TemplatePath(name);
   auto build = MakeBuild(*this, path);
-  auto doc = std::make_unique<Json>();
-  if (!ReadJsonFile(path, *doc, BuildErrors(*build))) return build;
+  std::shared_ptr<const Json> doc = Document(path, BuildErrors(*build));
+  if (!doc) return build;
   PlanDocument(*build, std::move(doc), DocumentKind::Template);
   return build;
 }

@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/content/json.h"
 #include "platform/content.h"
 #include "platform/scene.h"
 
@@ -43,6 +45,13 @@ class ContentLibrary {
   std::unique_ptr<SceneBuild> BeginFile(const std::string& path);
   std::unique_ptr<SceneBuild> BeginTemplate(std::string_view name);
 
+  // The parsed file, read once and shared by every build that reads it
+  // (a level loaded every round, a template placed many times, the check
+  // and the game in one run) while the file's bytes stay as they were
+  // parsed. nullptr, with the errors, when it cannot be read or parsed (a
+  // failure is not kept: the next read tries again).
+  std::shared_ptr<const Json> Document(const std::string& path, std::vector<ContentError>& errors);
+
  private:
   friend class SceneBuild;
   void ReadBuildList(std::vector<ContentError>& errors);
@@ -52,6 +61,11 @@ class ContentLibrary {
   std::vector<std::string> sceneNames_;
   std::vector<std::string> layerNames_ = std::vector<std::string>(32);
   uint32_t collide_[32];
+  struct ParsedFile {
+    std::string text;
+    std::shared_ptr<const Json> doc;
+  };
+  std::unordered_map<std::string, ParsedFile> parsed_;
 };
 
 // A scene (or template) being built. Objects are created inactive and

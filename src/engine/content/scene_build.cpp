@@ -144,13 +144,13 @@ class Planner {
     auto it = b_.templates.find(name);
     if (it != b_.templates.end()) return it->second;
     std::vector<ContentError> readErrors;
-    auto doc = std::make_unique<Json>();
-    if (!ReadJsonFile(b_.lib->TemplatePath(name), *doc, readErrors)) {
+    std::shared_ptr<const Json> doc = b_.lib->Document(b_.lib->TemplatePath(name), readErrors);
+    if (!doc) {
       Error(file, pointer, fmt::format("no loadable template \"{}\" ({})", name, readErrors.front().Text()));
       return nullptr;
     }
     const Json* root = doc.get();
-    b_.documents.push_back(std::move(doc));
+    b_.shared.push_back(std::move(doc));
     b_.templates[name] = root;
     return root;
   }
@@ -293,10 +293,10 @@ std::unique_ptr<SceneBuild> MakeBuild(ContentLibrary& lib, const std::string& fi
 
 std::vector<ContentError>& BuildErrors(SceneBuild& build) { return SceneBuildAccess::Errors(build); }
 
-void PlanDocument(SceneBuild& build, std::unique_ptr<Json> doc, DocumentKind kind) {
+void PlanDocument(SceneBuild& build, std::shared_ptr<const Json> doc, DocumentKind kind) {
   SceneBuild::Impl& b = build.Inner();
   const Json& root = *doc;
-  b.documents.push_back(std::move(doc));
+  b.shared.push_back(std::move(doc));
   Planner planner(b, BuildErrors(build));
   if (kind == DocumentKind::Scene) {
     const Json& objects = root["objects"];

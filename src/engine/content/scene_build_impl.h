@@ -108,7 +108,10 @@ std::string PointerJoin(const std::string& base, size_t index);
 
 struct SceneBuild::Impl {
   ContentLibrary* lib = nullptr;
-  std::vector<std::unique_ptr<Json>> documents;
+  std::vector<std::unique_ptr<Json>> documents;  // made for this build
+  // The library's parsed files it reads: its own file first, then the
+  // templates it places.
+  std::vector<std::shared_ptr<const Json>> shared;
   std::map<std::string, const Json*> templates;  // parsed template roots
   std::vector<PlanNode> plan;
   size_t next = 0;
@@ -131,6 +134,6 @@ enum class DocumentKind { Scene, Template };
 // Plans the objects of a parsed document, which the build keeps: the
 // entries of a scene's "objects" list (already checked to be a list), or a
 // template's root object.
-void PlanDocument(SceneBuild& build, std::unique_ptr<Json> doc, DocumentKind kind);
+void PlanDocument(SceneBuild& build, std::shared_ptr<const Json> doc, DocumentKind kind);
 
 }  // namespace sky

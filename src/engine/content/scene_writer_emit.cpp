@@ -478,7 +478,8 @@ class Emitter {
 }  // namespace
 
 Json RenderDocument(const SceneWriter::State& state, std::vector<ContentError>& errors) {
-  const Json& original = *state.build->Inner().documents.front();
+  // The build's own file: the first document it planned.
+  const Json& original = *state.build->Inner().shared.front();
   Emitter emitter(state, errors);
   Json doc = Json::object();
   for (auto it = original.begin(); it != original.end(); ++it)
