@@ -251,6 +251,42 @@ TEST_F(RenderFrameTest, SunShadowDarkensTheGroundBehindABox) {
       << "shadow " << s.r << "," << s.g << "," << s.b << " lit " << l.r << "," << l.g << "," << l.b;
 }
 
+// The shadow map is kept while nothing moves; a caster that moves, or one
+// that goes, must take its shadow with it in the very next frame.
+TEST_F(RenderFrameTest, AShadowFollowsItsCasterFrameByFrame) {
+  ViewCamera* camera = AddCamera({0, 12, 0}, {90, 0, 0});
+  SceneObject* sunObject = world_.CreateObject("Sun");
+  // As above: the shadow falls 1 to 2 units along +x of the box.
+  sunObject->GetTransform().LookAt(glm::vec3(0.5f, -1.0f, 0.0f));
+  sunObject->Add<SunLight>();
+  AddModel(ShapeKind::Plane, {0, 0, 0}, {20, 0, 20}, {0.9f, 0.9f, 0.9f, 1.0f});
+  ShapeModel* box = AddModel(ShapeKind::Box, {0, 2, -3}, glm::vec3(1.0f), {0.2f, 0.4f, 0.9f, 1.0f});
+  const glm::ivec2 near = PixelOf(*camera, {1.5f, 0.0f, -3.0f});
+  const glm::ivec2 far = PixelOf(*camera, {1.5f, 0.0f, 3.0f});
+  const glm::ivec2 open = PixelOf(*camera, {-1.5f, 0.0f, 0.0f});
+  const auto shaded = [&](glm::ivec2 p) {
+    const Rgb c = At(p.x, p.y), l = At(open.x, open.y);
+    return c.r + c.g + c.b + 90 < l.r + l.g + l.b;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool nearShaded, farShaded;
+  };
+  const Step steps[] = {
+      {"near", [] {}, true, false},
+      {"still near, a frame later", [] {}, true, false},
+      {"moved far", [&] { box->Object().GetTransform().SetLocalPosition({0, 2, 3}); }, false, true},
+      {"hidden", [&] { box->shown = false; }, false, false},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    Draw();
+    EXPECT_EQ(shaded(near), step.nearShaded) << step.what << ", near";
+    EXPECT_EQ(shaded(far), step.farShaded) << step.what << ", far";
+  }
+}
+
 TEST_F(RenderFrameTest, ACasterOutOfSightStillThrowsItsShadowIntoView) {
   // The camera looks straight down; the box hangs above and behind it,
   // where the camera cannot see it, and the sun shines straight down.

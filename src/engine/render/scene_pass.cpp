@@ -333,12 +333,42 @@ void ScenePass::DrawBatches(const std::vector<Batch>& batches, RenderStats& stat
   }
 }
 
+bool ScenePass::ShadowMapIsCurrent(const SceneView& view) const {
+  if (!shadowMapValid_ || view.lightViewProjection != shadowLight_) return false;
+  size_t at = 0;
+  for (const Batch& batch : shadowBatches_)
+    for (int i = 0; i < batch.instanceCount; ++i, ++at) {
+      const size_t instance = static_cast<size_t>(batch.firstInstance + i);
+      if (at >= shadowMatrices_.size() || shadowMeshes_[at] != batch.mesh ||
+          shadowMatrices_[at] != instances_[instance].model)
+        return false;
+    }
+  return at == shadowMatrices_.size();
+}
+
+void ScenePass::RememberShadowMap(const SceneView& view) {
+  shadowMapValid_ = true;
+  shadowLight_ = view.lightViewProjection;
+  shadowMatrices_.clear();
+  shadowMeshes_.clear();
+  for (const Batch& batch : shadowBatches_)
+    for (int i = 0; i < batch.instanceCount; ++i) {
+      shadowMatrices_.push_back(instances_[static_cast<size_t>(batch.firstInstance + i)].model);
+      shadowMeshes_.push_back(batch.mesh);
+    }
+}
+
 void ScenePass::Prepare(const SceneView& view, const std::vector<ShapeModel*>& models,
                         float stepBlend, glm::ivec2 drawable, RenderStats& stats) {
   Collect(view, models, stepBlend, view.projection[1][1] * 0.5f * static_cast<float>(drawable.y));
   BuildBatches();
   shadowsDrawn_ = view.shadows && !shadowBatches_.empty();
-  if (shadowsDrawn_) DrawShadows(view, stats);
+  // A map drawn from the same box and casters is drawn already: while
+  // nothing moves (a menu, a pause, the start screen) the pass is free.
+  if (shadowsDrawn_ && !ShadowMapIsCurrent(view)) {
+    DrawShadows(view, stats);
+    RememberShadowMap(view);
+  }
 }
 
 void ScenePass::Draw(const SceneView& view, glm::ivec2 drawable, RenderStats& stats) {

@@ -104,8 +104,18 @@ class ScenePass {
                       const SceneView& view);
   void DrawBatches(const std::vector<Batch>& batches, RenderStats& stats);
 
+  // Whether the map holds what this frame's casters would draw into it:
+  // the same sun box and the same casters where they were.
+  bool ShadowMapIsCurrent(const SceneView& view) const;
+  void RememberShadowMap(const SceneView& view);
+
   bool gles_ = false;
   bool shadowsDrawn_ = false;
+  // What the shadow map was last drawn from (valid: it was drawn at all).
+  bool shadowMapValid_ = false;
+  glm::mat4 shadowLight_{1.0f};
+  std::vector<glm::mat4> shadowMatrices_;
+  std::vector<const GpuMesh*> shadowMeshes_;
   // lit_ samples the shadow map; unshadowed_ is the same lighting without it.
   gl::Program depth_, lit_, unshadowed_;
   SkyDome sky_;
