@@ -7,7 +7,6 @@
 namespace sky::synth {
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
 // Time constants until an envelope counts as silent in a mix (-40 dB).
 constexpr float kSilentTimeConstants = 4.6f;
 // Every sound ends with a short fade, so a cut tail never clicks.

@@ -12,6 +12,7 @@
 namespace sky::synth {
 
 inline constexpr int kRate = 44100;
+inline constexpr float kTwoPi = 6.28318530718f;
 
 // Frequency of a MIDI note number (69 is A above middle C, 440 Hz).
 float NoteHz(float midi);

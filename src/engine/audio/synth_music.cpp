@@ -6,7 +6,6 @@
 namespace sky::synth {
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
 constexpr float kWindSeconds = 4.0f;
 constexpr float kWindOverlap = 0.5f;
 
