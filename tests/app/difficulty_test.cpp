@@ -1,7 +1,6 @@
 // The difficulty report's pieces, and the level curve it measures pinned
-// where a content change would break it: the first level forgives a new
-// player's timing. The full report is `skyhoop difficulty`; these run a few
-// of its trials.
+// level by level, so that a content change that breaks it fails. The full
+// report is `skyhoop difficulty`; these run a few of its trials.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "app/difficulty.h"
 #include "support/run_binary.h"
@@ -96,6 +97,32 @@ int BuildIndex(const std::string& scene) {
     at = close;
   }
   return -1;
+}
+
+// The pinned rows make the curve the set is built for: a first level a new
+// player wins, a fall of at most one frame a level to a tight end, no blind
+// rhythm winning from level 4 on, and bought upgrades that never narrow the
+// timing and widen it on at least half of the later levels.
+TEST(DifficultyCurve, ThePinnedRowsFallAndUpgradesHelp) {
+  constexpr int kFirstHardLevel = 4;
+  EXPECT_GE(kCurve[0].tolerance, 10);
+  int hard = 0, widened = 0;
+  for (int i = 0; i < kLevelCount; ++i) {
+    const CurvePin& pin = kCurve[i];
+    SCOPED_TRACE(fmt::format("level {} ({})", i + 1, pin.scene));
+    if (i > 0) {
+      EXPECT_LE(pin.tolerance, kCurve[i - 1].tolerance + 1);
+    }
+    EXPECT_GE(pin.upgraded, pin.tolerance);
+    if (i + 1 >= kFirstHardLevel) {
+      EXPECT_TRUE(pin.rhythmsLose);
+      ++hard;
+      widened += pin.upgraded > pin.tolerance ? 1 : 0;
+    }
+  }
+  EXPECT_LE(kCurve[kLevelCount - 2].tolerance, 4);
+  EXPECT_LE(kCurve[kLevelCount - 1].tolerance, 4);
+  EXPECT_GE(widened * 2, hard);
 }
 
 class LevelCurve : public testing::TestWithParam<int> {};
