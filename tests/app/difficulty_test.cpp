@@ -78,7 +78,7 @@ constexpr CurvePin kCurve[] = {
     {"level_01", 11, 15, false}, {"level_02", 10, 13, false}, {"level_03", 10, 12, false},
     {"level_04", 8, 10, true},   {"level_05", 9, 10, true},   {"level_06", 6, 8, true},
     {"level_07", 5, 9, true},    {"level_08", 4, 5, true},    {"level_09", 5, 9, true},
-    {"level_10", 4, 9, true},    {"level_11", 2, 6, true},    {"level_12", 2, 2, true},
+    {"level_10", 4, 9, true},    {"level_11", 2, 6, true},    {"level_12", 2, 3, true},
 };
 constexpr int kLevelCount = static_cast<int>(std::size(kCurve));
 
