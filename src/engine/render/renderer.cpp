@@ -28,11 +28,33 @@ const std::vector<UICanvas*>& NoCanvases() {
 
 }  // namespace
 
+Renderer::~Renderer() {
+  if (fontLoad_.valid()) fontLoad_.wait();
+}
+
+void Renderer::BeginFontLoad(const std::string& fontPath, float bakeSize) {
+#ifndef __EMSCRIPTEN__
+  // A page without threads bakes it in Init instead.
+  fontLoad_ = std::async(std::launch::async, [this, fontPath, bakeSize] {
+    std::string fontError;
+    font_.Load(fontPath, bakeSize, fontError);
+    return fontError;
+  });
+#else
+  (void)fontPath;
+  (void)bakeSize;
+#endif
+}
+
 bool Renderer::Init(const RendererSettings& settings, std::string& error) {
   defaults_ = std::make_unique<SceneDefaults>();
   std::string fontError;
-  if (!font_.Load(settings.fontPath, settings.fontBakeSize, fontError))
-    log::Error("No text will be drawn: {}", fontError);
+  if (fontLoad_.valid()) {
+    fontError = fontLoad_.get();
+  } else {
+    font_.Load(settings.fontPath, settings.fontBakeSize, fontError);
+  }
+  if (!font_.Loaded()) log::Error("No text will be drawn: {}", fontError);
   if (!scene_.Init(settings.gles, error)) return false;
   if (!effects_.Init(settings.gles, error)) return false;
   if (!ui_.Init(settings.gles, font_.Loaded() ? &font_ : nullptr, error)) return false;

@@ -5,6 +5,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ struct RendererSettings {
 
 class Renderer {
  public:
+  ~Renderer();
+  // Starts baking the UI font on a worker thread, so that it overlaps the
+  // opening of the window and its GL context; Init takes the result.
+  // Needs no GL context.
+  void BeginFontLoad(const std::string& fontPath, float bakeSize);
   // Needs a current GL context. False with a message when the GPU programs
   // cannot be built.
   bool Init(const RendererSettings& settings, std::string& error);
@@ -53,6 +59,8 @@ class Renderer {
  private:
   std::unique_ptr<SceneDefaults> defaults_;
   FontAtlas font_;
+  // The font's bake in flight (its error message, empty when it loaded).
+  std::future<std::string> fontLoad_;
   ScenePass scene_;
   EffectsBatch effectsBatch_;
   EffectsPass effects_;

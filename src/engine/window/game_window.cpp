@@ -42,11 +42,12 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
     return nullptr;
   }
   auto state = std::make_unique<State>();
+  RendererSettings rs;
+  rs.fontPath = (std::filesystem::path(settings.contentDir) / kUIFont).string();
+  state->renderer.BeginFontLoad(rs.fontPath, rs.fontBakeSize);
   if (!state->video.Open(settings, error)) return nullptr;
   state->input = std::make_unique<SdlInput>(state->video.Window(), !state->video.Offscreen());
-  RendererSettings rs;
   rs.gles = state->video.Gles();
-  rs.fontPath = (std::filesystem::path(settings.contentDir) / kUIFont).string();
   if (!state->renderer.Init(rs, error)) {
     error = "the renderer cannot start: " + error;
     return nullptr;
