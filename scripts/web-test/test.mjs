@@ -248,7 +248,9 @@ try {
   });
 
   await check('a hidden tab pauses the game; shown again it resumes', async () => {
-    const { page, lines } = await open(browser, base, '?save=hidden');
+    // The pause and the resume are info lines of the log, which the console
+    // shows only when asked.
+    const { page, lines } = await open(browser, base, '?save=hidden&log-level=info');
     await startScreen(page, lines);
     // Headless tabs never hide: the page is told it is hidden as a
     // browser tells it, with the property and the event.
