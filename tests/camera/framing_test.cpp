@@ -231,6 +231,18 @@ TEST_P(FramingTest, TheStreakLabelStaysClearOfTheCharacterOnEveryLevel) {
   OnEveryLevel(CheckStreakLabel);
 }
 
+// The tutorial is built from the same pieces, so it is framed the same way.
+TEST_P(FramingTest, TheTutorialIsFramedLikeALevel) {
+  for (auto check : {CheckOpening, CheckDunk, CheckStreakLabel}) {
+    store::Close();  // a first run: the tutorial with its frozen prompts
+    World world;
+    ASSERT_TRUE(world.LoadSceneNow(1));
+    ASSERT_TRUE(world.FindInScenes<FinalTrampoline>()) << "the tutorial has no finish";
+    check(world);
+    if (HasFatalFailure()) return;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, FramingTest,
                          ::testing::Values(glm::ivec2{540, 960}, glm::ivec2{540, 1300},
                                            glm::ivec2{960, 540}),
