@@ -13,7 +13,7 @@
 namespace sky {
 namespace {
 
-constexpr int kSegments = 64;  // around the dome
+constexpr int kSegments = 32;  // around the dome
 // The sky's gradient reaches its top colour at this height of a ray
 // (about 35 degrees up), and eases into it.
 constexpr float kGradientTop = 0.57f;
