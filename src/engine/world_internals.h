@@ -119,6 +119,8 @@ struct WorldInternals {
     o.parent_ = parent;
   }
   static bool Destroyed(const Component& c) { return c.destroyQueued_; }
+  // Whether its type overrides OnTriggerContact (an unknown type may).
+  static bool HearsTriggerContacts(const Component& c) { return c.hooks_ & kHookTriggerContact; }
   static void MarkDestroyed(Component& c) {
     TreeChanged();
     c.destroyQueued_ = true;

@@ -90,12 +90,14 @@ class Transform {
 enum class TriggerPhase { Enter, Stay, Exit };
 
 // Which lifecycle hooks a component type overrides; the world only keeps
-// components in the per-frame lists of the hooks they actually use.
+// components in the per-frame lists of the hooks they actually use, and
+// tells trigger contacts only to those that listen.
 enum HookBits : uint8_t {
   kHookFrame = 1,
   kHookPhysicsStep = 2,
   kHookLateFrame = 4,
-  kHookAll = 7,
+  kHookTriggerContact = 8,
+  kHookAll = 15,
 };
 
 // Behaviour attached to a scene object. All hooks are optional.
@@ -180,6 +182,9 @@ constexpr uint8_t HooksOf() {
   if constexpr (!std::is_same_v<decltype(&T::OnLateFrame),
                                 decltype(&Component::OnLateFrame)>)
     bits |= kHookLateFrame;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerContact),
+                                decltype(&Component::OnTriggerContact)>)
+    bits |= kHookTriggerContact;
   return bits;
 }
 const ComponentType* FindTypeById(const std::type_info& id);

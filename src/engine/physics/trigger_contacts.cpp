@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/world_internals.h"
+
 namespace sky {
 namespace {
 
@@ -52,18 +54,21 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
   std::vector<const ColliderState*>* hits;
 };
 
-// Calls OnTriggerContact on the live components of `self`'s object. Both
-// colliders are looked up again before every call: a handler may destroy
-// either of them.
+// Calls OnTriggerContact on the live components of `self`'s object that
+// listen for it (most pairs are a pick-up resting on the ground: a stay
+// every step that no component of the ground hears). Both colliders are
+// looked up again after every call: a handler may destroy either of them.
 void Notify(TriggerPhase phase, const Ref<Collider>& self, const Ref<Collider>& other) {
-  for (size_t k = 0;; ++k) {
-    Collider* s = self.Get();
-    Collider* o = other.Get();
-    if (!s || !o) return;
+  Collider* s = self.Get();
+  Collider* o = other.Get();
+  for (size_t k = 0; s && o; ++k) {
     const auto& components = s->Object().Components();
     if (k >= components.size()) return;
     Component& c = *components[k];
-    if (c.IsActiveAndEnabled()) c.OnTriggerContact(phase, o);
+    if (!WorldInternals::HearsTriggerContacts(c) || !c.IsActiveAndEnabled()) continue;
+    c.OnTriggerContact(phase, o);
+    s = self.Get();
+    o = other.Get();
   }
 }
 
