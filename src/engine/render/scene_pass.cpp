@@ -60,7 +60,7 @@ bool ScenePass::Init(bool gles, std::string& error) {
                        gl::Uniform(p, "uAmbientSky"),      gl::Uniform(p, "uAmbientGround"),
                        gl::Uniform(p, "uCameraPosition"),  gl::Uniform(p, "uFogColour"),
                        gl::Uniform(p, "uFog"),             gl::Uniform(p, "uShadowsOn"),
-                       gl::Uniform(p, "uShadowMap")};
+                       gl::Uniform(p, "uShadowMap"),       gl::Uniform(p, "uShadowRect")};
   };
   lit = litUniforms(lit_);
   unshadowedU = litUniforms(unshadowed_);
@@ -100,7 +100,10 @@ const ScenePass::GpuMesh& ScenePass::MeshFor(ShapeKind shape, float parameter, i
   m.parameter = parameter;
   m.detail = detail;
   m.id = static_cast<int>(meshes_.size()) - 1;
-  for (const MeshVertex& v : data.vertices) m.radius = std::max(m.radius, glm::length(v.position));
+  for (const MeshVertex& v : data.vertices) {
+    m.radius = std::max(m.radius, glm::length(v.position));
+    m.extent = glm::max(m.extent, glm::abs(v.position));
+  }
   m.vertexArray = gl::MakeVertexArray();
   m.vertices = gl::MakeBuffer();
   m.indices = gl::MakeBuffer();
@@ -150,6 +153,11 @@ void ScenePass::Collect(const SceneView& view, const std::vector<ShapeModel*>& m
     const glm::vec3 centre(item.matrix[3]);
     const float radius = finest.radius * LargestScale(item.matrix);
     item.radius = radius;
+    const float reachUp = std::abs(item.matrix[0][1]) * finest.extent.x +
+                          std::abs(item.matrix[1][1]) * finest.extent.y +
+                          std::abs(item.matrix[2][1]) * finest.extent.z;
+    item.bottom = centre.y - reachUp;
+    item.top = centre.y + reachUp;
     item.inView = camera.MayContain(centre, radius);
     item.castsShadow = view.shadows && model->castsShadows && sun.MayContain(centre, radius);
     if (!item.inView && !item.castsShadow) continue;
@@ -195,6 +203,67 @@ void ScenePass::MarkShadowReceivers(const SceneView& view) {
         }
       }
     }
+}
+
+// A shadow in view lands on a model in view, inside the camera's frustum,
+// no higher than the highest caster and no lower than the lowest model
+// that can receive one; the map's texels outside that region's outline,
+// seen from the sun, are neither drawn nor read. The region is the
+// frustum cut by those two heights, out to twice the sun's shadow
+// distance (the sun's box ends sooner).
+void ScenePass::FitShadowRect(const SceneView& view) {
+  float low = INFINITY, high = -INFINITY;
+  for (const std::vector<DrawItem>* list : {&opaque_, &seeThrough_})
+    for (const DrawItem& item : *list) {
+      if (item.receivesShadow) low = std::min(low, item.bottom);
+      if (item.castsShadow) high = std::max(high, item.top);
+    }
+  shadowRect_ = {0, 0, 0, 0};
+  if (!(low <= high)) return;
+  const glm::mat4 inverse = glm::inverse(view.viewProjection);
+  const float reach = 2.0f * view.shadowDistance;
+  glm::vec3 nearCorner[4], farCorner[4];
+  for (int i = 0; i < 4; ++i) {
+    const glm::vec2 ndc(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f);
+    const glm::vec4 n = inverse * glm::vec4(ndc, -1.0f, 1.0f);
+    const glm::vec4 f = inverse * glm::vec4(ndc, 1.0f, 1.0f);
+    nearCorner[i] = glm::vec3(n) / n.w;
+    const glm::vec3 farPoint = glm::vec3(f) / f.w;
+    const float nearDepth = glm::dot(nearCorner[i] - view.cameraPosition, view.cameraForward);
+    const float farDepth = glm::dot(farPoint - view.cameraPosition, view.cameraForward);
+    const float t = farDepth > nearDepth ? std::clamp((reach - nearDepth) / (farDepth - nearDepth), 0.0f, 1.0f) : 1.0f;
+    farCorner[i] = glm::mix(nearCorner[i], farPoint, t);
+  }
+  glm::vec2 lo(INFINITY), hi(-INFINITY);
+  const auto add = [&](const glm::vec3& p) {
+    const glm::vec4 light = view.lightViewProjection * glm::vec4(p, 1.0f);
+    const glm::vec2 uv = glm::vec2(light) / light.w * 0.5f + 0.5f;
+    lo = glm::min(lo, uv);
+    hi = glm::max(hi, uv);
+  };
+  const auto addEdge = [&](const glm::vec3& a, const glm::vec3& b) {
+    if (a.y >= low && a.y <= high) add(a);
+    for (const float level : {low, high})
+      if ((a.y - level) * (b.y - level) < 0.0f) add(glm::mix(a, b, (level - a.y) / (b.y - a.y)));
+  };
+  // The twelve edges of the frustum slice; each corner is the start of some edge.
+  static constexpr int kSides[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+  for (int i = 0; i < 4; ++i) {
+    addEdge(nearCorner[i], farCorner[i]);
+    addEdge(nearCorner[kSides[i][0]], nearCorner[kSides[i][1]]);
+    addEdge(farCorner[kSides[i][0]], farCorner[kSides[i][1]]);
+  }
+  if (!(lo.x <= hi.x && lo.y <= hi.y)) return;
+  // Two texels of margin for the filtered lookup, in steps of 16 texels so
+  // that the rectangle changes only now and then as the camera moves.
+  const float size = static_cast<float>(kShadowMapSize);
+  const auto snapDown = [&](float v) {
+    return std::clamp(static_cast<int>(std::floor((v * size - 2.0f) / 16.0f)) * 16, 0, kShadowMapSize);
+  };
+  const auto snapUp = [&](float v) {
+    return std::clamp(static_cast<int>(std::ceil((v * size + 2.0f) / 16.0f)) * 16, 0, kShadowMapSize);
+  };
+  shadowRect_ = {snapDown(lo.x), snapDown(lo.y), snapUp(hi.x), snapUp(hi.y)};
 }
 
 // Near to far, so that what is hidden fails the depth test unshaded; but
@@ -275,6 +344,8 @@ void ScenePass::DrawShadows(const SceneView& view, RenderStats& stats) {
   glViewport(0, 0, kShadowMapSize, kShadowMapSize);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(shadowRect_.x, shadowRect_.y, shadowRect_.z - shadowRect_.x, shadowRect_.w - shadowRect_.y);
   glClear(GL_DEPTH_BUFFER_BIT);
   // Planes and open shapes cast from both sides; the slope bias keeps
   // lit faces from shadowing themselves.
@@ -292,6 +363,7 @@ void ScenePass::DrawShadows(const SceneView& view, RenderStats& stats) {
     stats.shadowCasters += batch.instanceCount;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -309,6 +381,8 @@ void ScenePass::SetLitUniforms(const gl::Program& program, const LitUniforms& at
   glUniform2f(at.fog, view.fogStart, view.fogEnd);
   glUniform1f(at.shadowsOn, view.shadows ? 1.0f : 0.0f);
   glUniform1i(at.shadowMap, 0);
+  const glm::vec4 rect = glm::vec4(shadowRect_) / static_cast<float>(kShadowMapSize);
+  glUniform4f(at.shadowRect, rect.x, rect.y, rect.z, rect.w);
 }
 
 void ScenePass::DrawBatches(const std::vector<Batch>& batches, RenderStats& stats) {
@@ -334,7 +408,9 @@ void ScenePass::DrawBatches(const std::vector<Batch>& batches, RenderStats& stat
 }
 
 bool ScenePass::ShadowMapIsCurrent(const SceneView& view) const {
-  if (!shadowMapValid_ || view.lightViewProjection != shadowLight_) return false;
+  if (!shadowMapValid_ || view.lightViewProjection != shadowLight_ ||
+      shadowRect_ != drawnShadowRect_)
+    return false;
   size_t at = 0;
   for (const Batch& batch : shadowBatches_)
     for (int i = 0; i < batch.instanceCount; ++i, ++at) {
@@ -349,6 +425,7 @@ bool ScenePass::ShadowMapIsCurrent(const SceneView& view) const {
 void ScenePass::RememberShadowMap(const SceneView& view) {
   shadowMapValid_ = true;
   shadowLight_ = view.lightViewProjection;
+  drawnShadowRect_ = shadowRect_;
   shadowMatrices_.clear();
   shadowMeshes_.clear();
   for (const Batch& batch : shadowBatches_)
@@ -363,6 +440,7 @@ void ScenePass::Prepare(const SceneView& view, const std::vector<ShapeModel*>& m
   Collect(view, models, stepBlend, view.projection[1][1] * 0.5f * static_cast<float>(drawable.y));
   BuildBatches();
   shadowsDrawn_ = view.shadows && !shadowBatches_.empty();
+  if (shadowsDrawn_) FitShadowRect(view);
   // A map drawn from the same box and casters is drawn already: while
   // nothing moves (a menu, a pause, the start screen) the pass is free.
   if (shadowsDrawn_ && !ShadowMapIsCurrent(view)) {

@@ -45,8 +45,10 @@ class ScenePass {
     float parameter = 0.0f;
     int detail = 0;
     int id = 0;  // its place in meshes_, for grouping
-    // The unit mesh's farthest vertex from its origin.
+    // The unit mesh's farthest vertex from its origin, and its farthest
+    // along each axis.
     float radius = 0.0f;
+    glm::vec3 extent{0.0f};
     gl::VertexArray vertexArray;
     gl::Buffer vertices;
     gl::Buffer indices;
@@ -65,6 +67,7 @@ class ScenePass {
     // without looking at the shadow map.
     bool receivesShadow = false;
     float radius = 0.0f;  // of its bounding sphere about matrix[3]
+    float bottom = 0.0f, top = 0.0f;  // its lowest and highest point
   };
   // What one instance of a mesh brings to the shaders, in the layout of
   // their per-instance attributes.
@@ -86,7 +89,7 @@ class ScenePass {
   struct LitUniforms {
     GLint viewProjection, lightViewProjection;
     GLint sunDirection, sunColour, ambientSky, ambientGround, cameraPosition;
-    GLint fogColour, fog, shadowsOn, shadowMap;
+    GLint fogColour, fog, shadowsOn, shadowMap, shadowRect;
   };
 
   const GpuMesh& MeshFor(ShapeKind shape, float parameter, int detail);
@@ -94,6 +97,8 @@ class ScenePass {
   void Collect(const SceneView& view, const std::vector<ShapeModel*>& models, float stepBlend,
                float pixelsPerUnit);
   void MarkShadowReceivers(const SceneView& view);
+  // The texels of the map a shadow on something in view can come from.
+  void FitShadowRect(const SceneView& view);
   void SortOpaqueByMesh();
   void AddInstance(const DrawItem& item, const GpuMesh* mesh, bool shadowed,
                    std::vector<Batch>& batches);
@@ -114,6 +119,9 @@ class ScenePass {
   // What the shadow map was last drawn from (valid: it was drawn at all).
   bool shadowMapValid_ = false;
   glm::mat4 shadowLight_{1.0f};
+  // This frame's part of the map to draw, and the part last drawn: texels,
+  // lower left and upper right (exclusive).
+  glm::ivec4 shadowRect_{0}, drawnShadowRect_{0};
   std::vector<glm::mat4> shadowMatrices_;
   std::vector<const GpuMesh*> shadowMeshes_;
   // lit_ samples the shadow map; unshadowed_ is the same lighting without it.

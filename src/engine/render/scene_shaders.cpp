@@ -120,6 +120,7 @@ uniform vec3 uFogColour;
 uniform vec2 uFog;
 uniform float uShadowsOn;
 uniform sampler2DShadow uShadowMap;
+uniform vec4 uShadowRect;  // the map's drawn part: lower left, upper right
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLight;
@@ -139,7 +140,11 @@ float SunVisibility(vec3 n, vec3 toSun) {
 #else
   if (uShadowsOn < 0.5) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  // Only the part of the map where a shadow can fall on something in view
+  // is drawn: the rest of it is not read.
+  if (p.x <= uShadowRect.x || p.x >= uShadowRect.z || p.y <= uShadowRect.y ||
+      p.y >= uShadowRect.w || p.z >= 1.0)
+    return 1.0;
   // Surfaces turned away from the sun need more bias to avoid acne.
   float slope = 1.0 - max(dot(n, toSun), 0.0);
   float z = p.z - (0.0015 + 0.004 * slope);

@@ -125,6 +125,7 @@ SceneView MakeSceneView(const ViewCamera* camera, const SunLight* sun,
     SetSun(v, defaults.sun, kDefaultSunDirection);
     shadowDistance = defaults.sun.shadowDistance;
   }
+  v.shadowDistance = shadowDistance;
   if (v.shadows) v.lightViewProjection = ShadowFrustum(v, shadowDistance, shadowMapSize);
   return v;
 }

@@ -34,6 +34,7 @@ struct SceneView {
   glm::vec3 ambientSky{0.5f};
   glm::vec3 ambientGround{0.5f};
   bool shadows = false;
+  float shadowDistance = 0.0f;  // the sun's, in world units
   glm::mat4 lightViewProjection{1.0f};
 };
 
