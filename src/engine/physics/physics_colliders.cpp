@@ -126,12 +126,17 @@ void PhysicsWorld::SyncStandalone(ColliderState& s, bool resized, bool moved, bo
   if (!s.inWorld) {
     dynamics_.addCollisionObject(&s.object);
     // Asleep, as the physics library keeps its own static bodies: the step
-    // then neither refreshes its bounds (a move here does) nor tests it
-    // against other static colliders, which nothing could push anyway.
-    // Casts and the trigger pass see it all the same.
+    // then neither refreshes its bounds nor tests it against other static
+    // colliders, which nothing could push anyway. Casts and the trigger
+    // pass see it all the same.
     s.object.forceActivationState(ISLAND_SLEEPING);
     s.inWorld = true;
   } else if (resized || moved) {
+    // One that moves (the character, a moving hazard) stays awake from
+    // then on: the broadphase keeps a box refreshed every step among the
+    // moving ones, where one that stops for two steps is moved to the
+    // still ones and back at its next move, allocating tree nodes.
+    if (s.object.getActivationState() == ISLAND_SLEEPING) s.object.forceActivationState(ACTIVE_TAG);
     dynamics_.updateSingleAabb(&s.object);
   }
 }
