@@ -54,13 +54,22 @@ uint64_t KeyOf(const UIButton& b) {
 
 }  // namespace
 
+void Autoplay::FindPieces() {
+  if (piecesEpoch_ == world_.TreeEpoch()) return;
+  piecesEpoch_ = world_.TreeEpoch();
+  const std::vector<Collider*> all = world_.FindAllInScenes<Collider>();
+  colliders_.assign(all.begin(), all.end());
+  player_ = world_.FindInScenes<Player>();
+  ball_ = world_.FindInScenes<Bouncer_V3>();
+}
+
 void Autoplay::TrackHazards(LayerMask killers) {
   // Motion is measured from frame to frame (the moving pieces move in
   // frames); a frame of frozen time measures nothing.
   constexpr double kSpan = 1e-6;
   const double now = world_.GetClock().now;
   std::vector<HazardTrack> tracks;
-  for (const Collider* c : world_.FindAllInScenes<Collider>()) {
+  for (const Collider* c : colliders_) {
     if (c->isTrigger || !killers.Contains(c->Object().layer)) continue;
     HazardTrack t;
     t.collider = c;
@@ -181,7 +190,8 @@ bool Autoplay::JumpIsClear(glm::vec3 p, float vy, float reach, float forwardDist
 
 // The ball takes a tap whenever it may slam, even during a forward jump.
 bool Autoplay::TapBall() {
-  const Bouncer_V3* ball = world_.FindInScenes<Bouncer_V3>();
+  FindPieces();
+  const Bouncer_V3* ball = ball_;
   if (!ball || !ball->canMove || ball->isDead || !ball->roundStarted) return false;
   TrackHazards(ball->killerLayer);
   const glm::vec3 at = ball->GetTransform().Position();
@@ -209,7 +219,8 @@ bool Autoplay::TapBall() {
 // slam window, or later in the window when a hazard would be in the way of
 // a jump started at the top; a bounce without a clear moment passes by.
 bool Autoplay::TapCharacter() {
-  const Player* player = world_.FindInScenes<Player>();
+  FindPieces();
+  const Player* player = player_;
   if (!player) return TapBall();
   if (!player->canMove || player->isDead) return false;
   // The tutorial takes its taps while time is frozen on a prompt.

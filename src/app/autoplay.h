@@ -14,6 +14,11 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 
+namespace sky {
+class Bouncer_V3;
+class Player;
+}  // namespace sky
+
 namespace sky::app {
 
 class Autoplay {
@@ -54,6 +59,9 @@ class Autoplay {
   };
   // Refreshes the tracks of the hazards on these layers.
   void TrackHazards(LayerMask killers);
+  // The scenes' colliders, character and ball, searched for again only
+  // when the world's tree changed: the bot looks at them every frame.
+  void FindPieces();
   // Whether a forward jump started now, from this height and vertical
   // speed, crosses no hazard (moving ones where they will be by then).
   // `slamDrop` is the slam's acceleration, `gravity` the fall's after the
@@ -65,6 +73,10 @@ class Autoplay {
   World& world_;
   bool gameplay_ = false;
   std::vector<HazardTrack> hazards_;
+  uint64_t piecesEpoch_ = 0;  // the tree the pieces below were found in
+  std::vector<const Collider*> colliders_;
+  const Player* player_ = nullptr;
+  const Bouncer_V3* ball_ = nullptr;
   int waits_ = 0;            // bounces let pass since the last tap
   bool windowSeen_ = false;  // this bounce's window was reached untapped
   std::map<uint64_t, double> readySince_;

@@ -321,6 +321,8 @@ void World::ForEachRoot(const std::function<void(SceneObject&)>& fn) const {
   for (auto& r : WorldInternals::Roots(*persistent_)) fn(*r);
 }
 
+uint64_t World::TreeEpoch() const { return WorldInternals::treeEpoch; }
+
 SceneObject* World::FindObject(std::string_view path) const {
   if (SceneObject* o = active_->Find(path)) return o;
   return persistent_->Find(path);

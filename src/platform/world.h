@@ -144,6 +144,10 @@ class World {
   }
   // The first object with this name (or path) among the scenes' roots.
   SceneObject* FindObject(std::string_view path) const;
+  // Changes whenever an object or component is made, moved, freed or
+  // destroyed, or an object is switched on or off: while it stands, what a
+  // search of the scenes found is what it would find again.
+  uint64_t TreeEpoch() const;
 
   template <class S>
   S& GetSystem() {
