@@ -1,5 +1,5 @@
-// The start and end screens of a real level on phone, tall-phone and
-// landscape shapes: every panel and control stays on screen, none covers
+// The start and end screens and the settings panel of a real level on
+// phone, tall-phone and landscape shapes: every panel and control stays on screen, none covers
 // another, and every control is big enough to hit with a thumb.
 #include <gtest/gtest.h>
 
@@ -160,6 +160,41 @@ TEST_P(ScreenLayoutTest, StartAndEndScreensFitWithoutOverlaps) {
   ASSERT_GE(end.size(), 6u);  // title, cash label, cash, badge, next control, bar
   ExpectLaidOutCleanly(end, "end screen");
   ExpectButtonsBigEnough(world, "end screen");
+}
+
+// The settings panel, opened as a player opens it: a press on the header's
+// settings button. It covers the start screen on purpose, so only the
+// panel itself and its own title, toggles and close control are checked.
+TEST_P(ScreenLayoutTest, SettingsPanelFitsWithoutOverlaps) {
+  const Shape shape = GetParam();
+  store::Close();
+  store::SetInt(PlayerPrefKeys::FinishedTutorialLevel, 1);
+  device::SetScreenSize(shape.w, shape.h);
+  if (shape.safe.z > 0.0f) device::SetSafeArea(shape.safe);
+  World world;
+  // From the boot scene, which brings the header and the panel with it.
+  ASSERT_TRUE(world.LoadSceneNow(0));
+  world.Frames(60 * 3);
+  ASSERT_EQ(world.ActiveScene()->BuildIndex(), 2);
+  const SceneObject* button = world.FindObject("GlobalManager/HudCanvas/SafeArea/Header/SettingsButton");
+  ASSERT_TRUE(button && button->ActiveInHierarchy()) << "the start screen shows no settings button";
+  world.GetInput().QueuePress(button->Get<UIRect>()->ScreenCentre());
+  world.Frames(60);
+  const SceneObject* panel = world.FindObject("GlobalManager/HudCanvas/SafeArea/SettingsPanel");
+  ASSERT_TRUE(panel && panel->ActiveInHierarchy()) << "the settings button opened nothing";
+
+  ExpectLaidOutCleanly({{"settings panel", Bounds(*panel)}}, "settings panel");
+  std::vector<Placed> inside;
+  AddChildren(panel, inside);
+  ASSERT_GE(inside.size(), 5u);  // title, sound, vibration, music, close
+  ExpectLaidOutCleanly(inside, "settings panel");
+  for (const UIButton* b : world.FindAllInScenes<UIButton>()) {
+    const SceneObject& o = b->Object();
+    if (!o.ActiveInHierarchy() || o.Parent() != panel) continue;
+    const UIBox box = o.Get<UIRect>()->ScreenBox();
+    EXPECT_GE(std::min(box.width, box.height), kMinTouchPixels)
+        << o.name << " is too small to touch on the settings panel";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenLayoutTest,
