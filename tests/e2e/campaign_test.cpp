@@ -1,5 +1,6 @@
 // A first game from a fresh save: the bot wins the tutorial and the first
 // level, and the save store and the analytics log tell the same story.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -82,7 +83,7 @@ TEST(CampaignTest, TheBotWinsTheTutorialAndTheFirstLevelFromAFreshSave) {
     }
     std::string entry = e["event"].get<std::string>();
     if (e.contains("level"))
-      entry += " " + std::to_string(e["level"].get<int>()) + "/" + std::to_string(e["attempt"].get<int>());
+      entry += fmt::format(" {}/{}", e["level"].get<int>(), e["attempt"].get<int>());
     progress.push_back(entry);
   }
   // The tutorial is announced as level 1, and so is the first regular level.
