@@ -454,6 +454,29 @@ std::vector<Entry> List() {
   return out;
 }
 
+// The store could not be opened for writing: play from whatever of it can
+// still be read, and say whether the game will try to save again.
+void PlayWithoutDatabase(State& s, const std::string& path, const std::string& why) {
+  Values values;
+  const bool read = ReadDespite(path, values);
+  s.values = std::move(values);
+  if (read && CannotWrite(path)) {
+    s.status = Status::ReadOnly;
+    log::Warning("The save {} is read-only ({}); the game plays from it, but changes will not be kept", path, why);
+    return;
+  }
+  s.status = Status::Unsaved;
+  s.retryOpen = read;
+  s.failureSaid = true;
+  if (read)
+    log::Error("Cannot save progress to {}: {}; the game goes on from the saved progress and tries again at the "
+               "next save point",
+               path, why);
+  else
+    log::Error("Cannot read the save {}: {}; the game starts from the beginning and leaves the file as it is", path,
+               why);
+}
+
 bool Open(const std::string& directory) {
   Close();
   State& s = S();
@@ -483,24 +506,7 @@ bool Open(const std::string& directory) {
     return false;
   }
   if (!a.db) {
-    const bool read = ReadDespite(path, values);
-    s.values = std::move(values);
-    if (read && CannotWrite(path)) {
-      s.status = Status::ReadOnly;
-      log::Warning("The save {} is read-only ({}); the game plays from it, but changes will not be kept", path,
-                   a.why);
-    } else {
-      s.status = Status::Unsaved;
-      s.retryOpen = read;
-      s.failureSaid = true;
-      if (read)
-        log::Error("Cannot save progress to {}: {}; the game goes on from the saved progress and tries again at "
-                   "the next save point",
-                   path, a.why);
-      else
-        log::Error("Cannot read the save {}: {}; the game starts from the beginning and leaves the file as it is",
-                   path, a.why);
-    }
+    PlayWithoutDatabase(s, path, a.why);
     return false;
   }
   s.values = std::move(values);
