@@ -16,13 +16,18 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  // The URL's parameters (?autoplay...) do not change the files, so each
+  // file is kept once, under its address without them: the cache does not
+  // grow with every new set of parameters.
+  const url = new URL(request.url);
+  url.search = '';
+  const key = url.href;
   event.respondWith(fetch(request).then((response) => {
     if (response.ok) {
       const copy = response.clone();
-      caches.open(CACHE).then((cache) => cache.put(request, copy));
+      caches.open(CACHE).then((cache) => cache.put(key, copy));
     }
     return response;
   }).catch(() => caches.open(CACHE).then((cache) =>
-    // The URL's parameters (?autoplay...) do not change the files.
-    cache.match(request, { ignoreSearch: true }).then((kept) => kept || Response.error()))));
+    cache.match(key).then((kept) => kept || Response.error()))));
 });
