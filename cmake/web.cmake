@@ -72,7 +72,10 @@ set_target_properties(skyhoop PROPERTIES SUFFIX ".js"
 
 # The page around the program: its HTML and script, the manifest, the icon
 # and the service worker that lets it start offline.
+# Copied on every build, not only when the program links: an edit to the
+# page or the worker alone must reach the served folder too.
 file(GLOB SKYHOOP_WEB_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*)
-add_custom_command(TARGET skyhoop POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${SKYHOOP_WEB_PAGE_FILES} ${SKYHOOP_WEB_OUT}/
+add_custom_target(skyhoop_page ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SKYHOOP_WEB_OUT}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SKYHOOP_WEB_PAGE_FILES} ${SKYHOOP_WEB_OUT}/
   VERBATIM)

@@ -274,12 +274,14 @@ try {
     await until('the offline copy', 20000, () => page.evaluate(async () =>
       !!navigator.serviceWorker.controller && (await caches.keys()).length > 0 &&
       (await (await caches.open('skyhoop-page')).keys()).length >= 9));
-    // Pages opened with parameters earlier in this run are kept once each,
-    // without them, so the offline copy does not grow with every address.
+    // Once the worker is in charge, a reload online goes through it. The
+    // page's address has parameters, and the file is kept once, without
+    // them, so the offline copy does not grow with every address.
+    await page.reload();
+    await startScreen(page, lines);
     const withParameters = await page.evaluate(async () =>
       (await (await caches.open('skyhoop-page')).keys()).map((r) => r.url).filter((u) => u.includes('?')));
     assert(withParameters.length === 0, `the offline copy keeps addresses with parameters: ${withParameters}`);
-    await startScreen(page, lines);
     server.closeAllConnections();
     await new Promise((r) => server.close(r));
     lines.length = 0;
