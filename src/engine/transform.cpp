@@ -70,18 +70,11 @@ glm::mat4 Transform::LocalMatrix() const {
   return glm::scale(m, localScale_);
 }
 
-const glm::mat4& Transform::WorldMatrix() const {
-  if (dirty_) {
-    const SceneObject* parent = owner_->Parent();
-    world_ = parent ? parent->GetTransform().WorldMatrix() * LocalMatrix() : LocalMatrix();
-    dirty_ = false;
-  }
-  return world_;
+void Transform::UpdateWorld() const {
+  const SceneObject* parent = owner_->Parent();
+  world_ = parent ? parent->GetTransform().WorldMatrix() * LocalMatrix() : LocalMatrix();
+  dirty_ = false;
 }
-
-uint64_t Transform::Version() const { return version_; }
-
-glm::vec3 Transform::Position() const { return glm::vec3(WorldMatrix()[3]); }
 
 glm::quat Transform::Rotation() const {
   glm::quat q = localRotation_;
@@ -119,8 +112,17 @@ void Transform::SetRotation(const glm::quat& q) {
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(FromEuler(degrees)); }
 
 void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
-  SetPosition(p);
-  SetRotation(q);
+  // One change, so the children are marked once; neither half depends on
+  // this transform's own pose.
+  if (const SceneObject* parent = owner_->Parent()) {
+    const Transform& above = parent->GetTransform();
+    localPosition_ = glm::vec3(glm::inverse(above.WorldMatrix()) * glm::vec4(p, 1.0f));
+    localRotation_ = glm::normalize(glm::inverse(above.Rotation()) * q);
+  } else {
+    localPosition_ = p;
+    localRotation_ = glm::normalize(q);
+  }
+  MarkDirty();
 }
 
 glm::vec3 Transform::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }

@@ -123,7 +123,14 @@ World* World::TryCurrent() { return g_current; }
 ContentLibrary& World::Content() { return *inner_->content; }
 
 WorldSystem* World::FindSystem(const std::type_info& id) {
-  for (auto& [key, system] : inner_->systems)
+  // By the name's address first: comparing two different types' infos
+  // compares their names as strings, and systems are looked up many times
+  // a frame. The full comparison is the fallback for a type whose info
+  // exists twice (one copy per shared library).
+  auto& list = inner_->systems;
+  for (auto& [key, system] : list)
+    if (key.name() == id.name()) return system.get();
+  for (auto& [key, system] : list)
     if (key == std::type_index(id)) return system.get();
   return nullptr;
 }

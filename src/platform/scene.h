@@ -42,7 +42,7 @@ class Transform {
   glm::vec3 LocalEulerAngles() const;
   void SetLocalEulerAngles(const glm::vec3& degrees);
 
-  glm::vec3 Position() const;
+  glm::vec3 Position() const { return glm::vec3(WorldMatrix()[3]); }
   glm::quat Rotation() const;
   glm::vec3 EulerAngles() const;
   // The world scale as far as a matrix without shear can express it.
@@ -65,18 +65,23 @@ class Transform {
   glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
   glm::vec3 TransformDirection(const glm::vec3& local) const;
 
-  const glm::mat4& WorldMatrix() const;
+  // Inline: read many times a frame, and recomputed only after a change.
+  const glm::mat4& WorldMatrix() const {
+    if (dirty_) UpdateWorld();
+    return world_;
+  }
   glm::mat4 LocalMatrix() const;
 
   SceneObject& Object() const { return *owner_; }
 
   // Increases on every change of this transform or an ancestor; the
   // physics and render facilities use it to notice moves.
-  uint64_t Version() const;
+  uint64_t Version() const { return version_; }
 
  private:
   friend class SceneObject;
   void MarkDirty();
+  void UpdateWorld() const;
 
   SceneObject* owner_;
   glm::vec3 localPosition_{0.0f};

@@ -39,7 +39,11 @@ glm::vec3 InBall(float radius) {
 
 void ParticleEmitter::Simulate(float dt) {
   if (dt <= 0.0f) return;
-  Age(dt);
+  // Most emitters wait for their moment most of the time: nothing to age
+  // and nothing to emit. Where an idle one stands matters to no one, as
+  // Play takes the place afresh.
+  if (!particles_.empty()) Age(dt);
+  if (!emitting_) return;
   EmitCycle(dt);
   lastOrigin_ = GetTransform().Position();
 }

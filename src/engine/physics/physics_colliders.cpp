@@ -65,12 +65,8 @@ void PhysicsWorld::SyncCollider(ColliderState& s) {
   Collider& c = *s.owner;
   const Transform& t = c.Object().GetTransform();
   ColliderBuild& built = s.built;
+  if (s.UpToDate()) return;
   const uint64_t version = t.Version();
-  // The common case, run for every collider before every step and cast.
-  if (version == built.version && c.Object().layer == built.layer &&
-      c.isTrigger == built.isTrigger && c.shape == built.shape && c.size == built.size &&
-      c.centre == built.centre && (s.inWorld || s.role != ColliderRole::Static))
-    return;
   if (c.isTrigger != built.isTrigger) {
     built.isTrigger = c.isTrigger;
     SetRole(s, RoleFor(c));

@@ -48,9 +48,22 @@ struct TriggerMemo {
 };
 
 struct ColliderState {
-  explicit ColliderState(Collider& c) : owner(&c) {}
+  explicit ColliderState(Collider& c) : owner(&c), sceneObject(&c.Object()) {}
+
+  // Whether the Bullet side still matches the collider's fields, its
+  // object's layer and its transform. Run for every collider before every
+  // step and every cast (the character moves between its casts, and a
+  // field may be written at any time), so it reads plain fields only.
+  bool UpToDate() const {
+    const Collider& c = *owner;
+    return sceneObject->GetTransform().Version() == built.version &&
+           sceneObject->layer == built.layer &&
+           c.isTrigger == built.isTrigger && c.shape == built.shape && c.size == built.size &&
+           c.centre == built.centre && (inWorld || role != ColliderRole::Static);
+  }
 
   Collider* owner;
+  const SceneObject* sceneObject;  // the collider's, for its whole life
   std::unique_ptr<btConvexInternalShape> shape;
   // Used when the collider stands alone: a static collider or a trigger.
   btCollisionObject object;

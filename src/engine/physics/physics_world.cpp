@@ -80,7 +80,8 @@ void PhysicsWorld::Sync() {
     }
     for (BodyState* b : bodies_) Reinsert(*b);
   }
-  for (ColliderState* c : colliders_) SyncCollider(*c);
+  for (ColliderState* c : colliders_)
+    if (!c->UpToDate()) SyncCollider(*c);
   for (BodyState* b : bodies_) SyncBodyState(*b);
   ConnectJoints();
 }

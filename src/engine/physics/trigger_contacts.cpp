@@ -54,12 +54,20 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
   std::vector<const ColliderState*>* hits;
 };
 
+bool ObjectHearsTriggerContacts(const SceneObject& object) {
+  for (const auto& c : object.Components())
+    if (WorldInternals::HearsTriggerContacts(*c)) return true;
+  return false;
+}
+
 // Calls OnTriggerContact on the live components of `self`'s object that
 // listen for it (most pairs are a pick-up resting on the ground: a stay
 // every step that no component of the ground hears). Both colliders are
 // looked up again after every call: a handler may destroy either of them.
+// The other one is first looked up only once a component listens.
 void Notify(TriggerPhase phase, const Ref<Collider>& self, const Ref<Collider>& other) {
   Collider* s = self.Get();
+  if (!s || !ObjectHearsTriggerContacts(s->Object())) return;
   Collider* o = other.Get();
   for (size_t k = 0; s && o; ++k) {
     const auto& components = s->Object().Components();
