@@ -45,6 +45,7 @@ glm::vec3 ToEuler(const glm::quat& q) {
 
 void Transform::MarkDirty() {
   dirty_ = true;
+  inverseDirty_ = true;
   ++version_;
   for (auto& child : owner_->children_) child->transform_.MarkDirty();
 }
@@ -68,6 +69,14 @@ glm::mat4 Transform::LocalMatrix() const {
   glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
   m *= glm::mat4_cast(localRotation_);
   return glm::scale(m, localScale_);
+}
+
+const glm::mat4& Transform::InverseWorldMatrix() const {
+  if (inverseDirty_ || dirty_) {
+    inverseWorld_ = glm::inverse(WorldMatrix());
+    inverseDirty_ = false;
+  }
+  return inverseWorld_;
 }
 
 void Transform::UpdateWorld() const {
@@ -97,7 +106,7 @@ void Transform::SetPosition(const glm::vec3& p) {
     SetLocalPosition(p);
     return;
   }
-  SetLocalPosition(glm::vec3(glm::inverse(parent->GetTransform().WorldMatrix()) * glm::vec4(p, 1.0f)));
+  SetLocalPosition(glm::vec3(parent->GetTransform().InverseWorldMatrix() * glm::vec4(p, 1.0f)));
 }
 
 void Transform::SetRotation(const glm::quat& q) {
@@ -116,7 +125,7 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
   // this transform's own pose.
   if (const SceneObject* parent = owner_->Parent()) {
     const Transform& above = parent->GetTransform();
-    localPosition_ = glm::vec3(glm::inverse(above.WorldMatrix()) * glm::vec4(p, 1.0f));
+    localPosition_ = glm::vec3(above.InverseWorldMatrix() * glm::vec4(p, 1.0f));
     localRotation_ = glm::normalize(glm::inverse(above.Rotation()) * q);
   } else {
     localPosition_ = p;
@@ -146,7 +155,7 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
   return glm::vec3(WorldMatrix() * glm::vec4(local, 1.0f));
 }
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
-  return glm::vec3(glm::inverse(WorldMatrix()) * glm::vec4(world, 1.0f));
+  return glm::vec3(InverseWorldMatrix() * glm::vec4(world, 1.0f));
 }
 glm::vec3 Transform::TransformDirection(const glm::vec3& local) const { return Rotation() * local; }
 

@@ -71,6 +71,9 @@ class Transform {
     return world_;
   }
   glm::mat4 LocalMatrix() const;
+  // The inverse of WorldMatrix(), kept until the next change: placing a
+  // child in world space needs it, often many times between moves.
+  const glm::mat4& InverseWorldMatrix() const;
 
   SceneObject& Object() const { return *owner_; }
 
@@ -88,7 +91,9 @@ class Transform {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   mutable glm::mat4 world_{1.0f};
+  mutable glm::mat4 inverseWorld_{1.0f};
   mutable bool dirty_ = true;
+  mutable bool inverseDirty_ = true;
   uint64_t version_ = 0;
 };
 

@@ -77,10 +77,9 @@ void PhysicsWorld::SyncCollider(ColliderState& s) {
   const bool resized = newKind || c.size != built.size || scale != built.scale;
   if (newKind) ReplaceShape(s);
   if (resized || c.centre != built.centre || scale != built.scale) ++shapeEpoch_;
-  if (resized) {
-    SizeShape(*s.shape, c.shape, c.size, scale);
-    built.size = c.size;
-  }
+  if (resized) SizeShape(*s.shape, c.shape, c.size, scale);
+  // Even when equal as numbers: the quick check compares the bits.
+  built.size = c.size;
   const bool centreMoved = c.centre != built.centre || scale != built.scale;
   built.version = version;
   built.centre = c.centre;

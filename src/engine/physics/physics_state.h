@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -54,12 +55,16 @@ struct ColliderState {
   // object's layer and its transform. Run for every collider before every
   // step and every cast (the character moves between its casts, and a
   // field may be written at any time), so it reads plain fields only.
+  // The vectors are compared bit for bit, which is cheaper than as
+  // numbers: equal bits are equal values, and the rare values that are
+  // equal with other bits (0 and -0) only take the slow path once.
   bool UpToDate() const {
     const Collider& c = *owner;
     return sceneObject->GetTransform().Version() == built.version &&
-           sceneObject->layer == built.layer &&
-           c.isTrigger == built.isTrigger && c.shape == built.shape && c.size == built.size &&
-           c.centre == built.centre && (inWorld || role != ColliderRole::Static);
+           sceneObject->layer == built.layer && c.isTrigger == built.isTrigger &&
+           c.shape == built.shape && std::memcmp(&c.size, &built.size, sizeof c.size) == 0 &&
+           std::memcmp(&c.centre, &built.centre, sizeof c.centre) == 0 &&
+           (inWorld || role != ColliderRole::Static);
   }
 
   Collider* owner;
