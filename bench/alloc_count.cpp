@@ -10,6 +10,11 @@
 #include "bench_support.h"
 
 extern "C" {
+// Called for every allocation made while watching: a debugger's breakpoint
+// here stops on each one with its whole call stack. Not inlined, so that the
+// symbol exists in a release build.
+__attribute__((noinline)) void skyhoop_watched_allocation() { asm volatile(""); }
+
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
@@ -20,8 +25,12 @@ void __libc_free(void*);
 namespace {
 
 std::atomic<int64_t> g_allocations{0};
+std::atomic<bool> g_watching{false};
 
-void Count() { g_allocations.fetch_add(1, std::memory_order_relaxed); }
+void Count() {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (g_watching.load(std::memory_order_relaxed)) skyhoop_watched_allocation();
+}
 
 void* Allocate(std::size_t size) {
   Count();
@@ -70,6 +79,7 @@ int posix_memalign(void** out, std::size_t align, std::size_t size) {
 
 namespace sky::bench {
 int64_t AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+void WatchAllocations(bool on) { g_watching.store(on, std::memory_order_relaxed); }
 }  // namespace sky::bench
 
 void* operator new(std::size_t size) { return Allocate(size); }

@@ -8,6 +8,10 @@ namespace sky::bench {
 // Heap allocations since the program started: malloc and its family, and
 // operator new, from any library or thread.
 int64_t AllocationCount();
+// Between WatchAllocations(true) and (false), every allocation on any thread
+// also calls `skyhoop_watched_allocation`: set a debugger's breakpoint there
+// to see what allocates in the frames a benchmark counts.
+void WatchAllocations(bool on);
 
 // Asks the report to print `measured` as a ratio of `baseline`: the
 // fastest run of each benchmark (by function name), real time per

@@ -20,6 +20,7 @@
 #include "engine/physics/physics_world.h"
 #include "flight/spline_follower.h"
 #include "flow/round_manager.h"
+#include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/store.h"
@@ -305,14 +306,25 @@ BENCHMARK(BM_LevelFairBaseline)->MinTime(0.3)->Repetitions(3);
 // until the final flight begins,
 // each played for a while with the bot first so that lists and pools
 // have reached their sizes. The counter `worst` is the most any level
-// allocated per frame.
+// allocated per frame. Measured twice: without a sound device (as headless
+// and muted runs play) and with one (the program gives the sound library its
+// null output, so a machine without sound hardware has a device too).
 void BM_EveryLevelAllocations(benchmark::State& state) {
+  const bool withDevice = state.range(0) != 0;
+  const bool wasOff = audio::DeviceOff();
+  audio::SetDeviceOff(!withDevice);
   int scenes = 0;
   {
     World probe{PlayedLevel::Options()};
     scenes = probe.SceneCount();
+    if (withDevice && !audio::HasDevice()) {
+      audio::SetDeviceOff(wasOff);
+      state.SkipWithError("no sound device opened");
+      return;
+    }
   }
   if (scenes < 2) {
+    audio::SetDeviceOff(wasOff);
     state.SkipWithError("no levels in the build list");
     return;
   }
@@ -332,7 +344,9 @@ void BM_EveryLevelAllocations(benchmark::State& state) {
       for (; frames < 600 && bouncing(); ++frames) {
         level.bot.BeforeFrame();  // the bot is a tool: its own work is not counted
         const int64_t before = bench::AllocationCount();
+        bench::WatchAllocations(true);
         level.world.Frame(kPhysicsStep);
+        bench::WatchAllocations(false);
         if (!bouncing()) break;  // the frame that launched the flight
         allocations += bench::AllocationCount() - before;
       }
@@ -343,6 +357,7 @@ void BM_EveryLevelAllocations(benchmark::State& state) {
       state.counters[fmt::format("scene_{}", scene)] = perFrame;
     }
   }
+  audio::SetDeviceOff(wasOff);
   if (levels == 0) {
     state.SkipWithError("no level could be played");
     return;
@@ -350,12 +365,20 @@ void BM_EveryLevelAllocations(benchmark::State& state) {
   state.counters["levels"] = levels;
   state.counters["worst"] = worst;
 }
-BENCHMARK(BM_EveryLevelAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveryLevelAllocations)
+    ->ArgName("device")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool kRatios =
     bench::CompareTo("BM_LevelFrame", "BM_LevelBarePhysics") &&
     bench::CompareTo("BM_LevelFrame", "BM_LevelFairBaseline", 1.5) &&
-    bench::Goal("BM_EveryLevelAllocations", "worst", "heap allocations per steady frame, worst level", 0.0);
+    bench::Goal("BM_EveryLevelAllocations/device:0", "worst",
+                "heap allocations per steady frame, worst level, no device", 0.0) &&
+    bench::Goal("BM_EveryLevelAllocations/device:1", "worst",
+                "heap allocations per steady frame, worst level, sound device", 0.0);
 
 }  // namespace
 }  // namespace sky

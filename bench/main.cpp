@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -56,6 +58,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         counters_[family].clear();
         for (const auto& [name, counter] : run.counters) counters_[family][name] = counter.value;
       }
+      // A goal may also name one row of a family by its arguments
+      // ("BM_EveryLevelAllocations/device:1").
+      if (!run.run_name.args.empty()) {
+        auto& row = counters_[run.run_name.function_name + "/" + run.run_name.args];
+        for (const auto& [name, counter] : run.counters) row[name] = counter.value;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -84,7 +92,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto it = counters_.find(g.benchmark);
       if (it == counters_.end() || !it->second.count(g.counter)) continue;
       const double value = it->second.at(g.counter);
-      goals.push_back(fmt::format("  {:<62} {:9.2f}   goal {} {:<7} {}", g.what, value,
+      // A small count per frame (one in 300) must not read as 0.00.
+      const int digits = value != 0.0 && std::abs(value) < 0.01 ? 4 : 2;
+      goals.push_back(fmt::format("  {:<62} {:9.{}f}   goal {} {:<7} {}", g.what, value, digits,
                                   g.atLeast ? ">=" : "<=", g.limit,
                                   Verdict(g.atLeast ? value >= g.limit : value <= g.limit)));
     }
@@ -119,6 +129,10 @@ bool Goal(const char* benchmark, const char* counter, const char* what, double l
 }  // namespace sky::bench
 
 int main(int argc, char** argv) {
+  // The sound library's null output, unless told otherwise: a device that
+  // mixes but plays nowhere, so that the benchmarks measure the same with
+  // or without sound hardware. Set before the library first reads it.
+  setenv("ALSOFT_DRIVERS", "null", 0);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // The game's startup hook and test content log lines that would only
