@@ -1,6 +1,7 @@
 // The physics world's colliders: registration, their role (static,
 // trigger or part of a body) and following their objects.
 #include "engine/physics/collider_shape.h"
+#include "engine/physics/physics_memory.h"
 #include "engine/physics/physics_world.h"
 
 namespace sky {
@@ -13,6 +14,8 @@ void PhysicsWorld::AddCollider(Collider& c) {
   if (s.serial == 0) s.serial = nextColliderSerial_++;
   s.slot = static_cast<int>(colliders_.size());
   colliders_.push_back(&s);
+  // Two tree nodes a collider, ready for when it starts or stops moving.
+  physics_memory::ReserveSpare(2 * colliders_.size() + 16);
   s.object.setUserPointer(&s);
   // Everything but the shape kind is rebuilt from the current fields.
   s.built.version = ~uint64_t{0};
