@@ -146,6 +146,8 @@ struct TrailPoint {
 // Scaled time; disabling the component or its object clears it.
 class MotionTrail : public Component {
  public:
+  MotionTrail();
+
   // Seconds a point lasts; above 0.
   float lifetime = 0.35f;
   float startWidth = 0.3f;

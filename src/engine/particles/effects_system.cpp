@@ -6,6 +6,14 @@
 #include "engine/component_list.h"
 
 namespace sky {
+
+// Room for every effect of a level, so that one first enabled mid-round
+// does not grow a list.
+EffectsSystem::EffectsSystem() {
+  emitters_.reserve(64);
+  trails_.reserve(16);
+}
+
 void EffectsSystem::Add(ParticleEmitter* emitter) { AddOnce(emitters_, emitter); }
 void EffectsSystem::Remove(ParticleEmitter* emitter) { std::erase(emitters_, emitter); }
 void EffectsSystem::Add(MotionTrail* trail) { AddOnce(trails_, trail); }

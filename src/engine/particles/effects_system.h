@@ -11,6 +11,8 @@ namespace sky {
 
 class EffectsSystem : public WorldSystem {
  public:
+  EffectsSystem();
+
   // Simulates every enabled emitter and trail in scaled time.
   void LateFrame() override;
   // After the animators, so effects hung on bones follow this frame's pose.

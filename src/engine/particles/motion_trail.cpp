@@ -23,6 +23,11 @@ void MotionTrail::Describe(Schema<MotionTrail>& s) {
 
 SKY_COMPONENT(MotionTrail)
 
+// Sized when the scene is built, so that a trail first switched on in the
+// middle of a round (a streak's) records without asking the heap; one given
+// more points than the default grows once, at its first enable.
+MotionTrail::MotionTrail() { points_.reserve(Capacity()); }
+
 void MotionTrail::OnEnabled() {
   points_.reserve(Capacity());
   EffectsSystem::Get().Add(this);
