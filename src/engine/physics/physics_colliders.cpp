@@ -33,8 +33,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
   ColliderState& s = *c.state_;
   ++shapeEpoch_;
   SetRole(s, ColliderRole::Static);
-  if (s.inWorld) dynamics_.removeCollisionObject(&s.object);
-  s.inWorld = false;
+  if (s.inWorld) LeaveBroadphase(s);
   ColliderState* last = colliders_.back();
   colliders_[static_cast<size_t>(s.slot)] = last;
   last->slot = s.slot;
@@ -52,14 +51,14 @@ ColliderRole PhysicsWorld::RoleFor(const Collider& c) const {
 void PhysicsWorld::SetRole(ColliderState& s, ColliderRole role) {
   if (s.role == role) return;
   ++shapeEpoch_;
-  if (s.role == ColliderRole::Static && s.inWorld) {
-    dynamics_.removeCollisionObject(&s.object);
-    s.inWorld = false;
-  }
+  if (s.role == ColliderRole::Static && s.inWorld) LeaveBroadphase(s);
   if (s.role == ColliderRole::Part) DetachPart(*s.body, s);
   s.role = role;
   // A trigger's neighbours are remembered in a list sized here, at load.
-  if (role == ColliderRole::Trigger && s.memo.capacity() < 8) s.memo.reserve(8);
+  if (role == ColliderRole::Trigger && s.memo.capacity() < 8) {
+    s.memo.reserve(8);
+    s.stillNeighbours.reserve(8);
+  }
   if (role == ColliderRole::Part) AttachPart(*Simulated(s.owner->Object().Get<Body>()), s);
   // A static collider joins the world in its next sync, with its shape.
 }
@@ -97,10 +96,15 @@ void PhysicsWorld::SyncCollider(ColliderState& s) {
   SyncStandalone(s, resized, moved, relayered);
 }
 
+void PhysicsWorld::LeaveBroadphase(ColliderState& s) {
+  ++stillEpoch_;
+  dynamics_.removeCollisionObject(&s.object);
+  s.inWorld = false;
+}
+
 void PhysicsWorld::ReplaceShape(ColliderState& s) {
   // Nothing may hold the old shape while it is replaced.
-  if (s.inWorld) dynamics_.removeCollisionObject(&s.object);
-  s.inWorld = false;
+  if (s.inWorld) LeaveBroadphase(s);
   if (s.role == ColliderRole::Part && s.body->inWorld) {
     dynamics_.removeRigidBody(&s.body->rigid);
     s.body->inWorld = false;
@@ -116,12 +120,10 @@ void PhysicsWorld::SyncStandalone(ColliderState& s, bool resized, bool moved, bo
   if (moved || !s.inWorld) s.object.setWorldTransform(ColliderWorldPose(*s.owner));
   s.object.setUserIndex(s.built.layer);
   if (s.role != ColliderRole::Static) return;  // triggers stay out of the world
-  if (s.inWorld && relayered) {
-    // Pairs were filtered by the old layer: enter again under the new one.
-    dynamics_.removeCollisionObject(&s.object);
-    s.inWorld = false;
-  }
+  // Pairs were filtered by the old layer: enter again under the new one.
+  if (s.inWorld && relayered) LeaveBroadphase(s);
   if (!s.inWorld) {
+    ++stillEpoch_;
     dynamics_.addCollisionObject(&s.object);
     // Asleep, as the physics library keeps its own static bodies: the step
     // then neither refreshes its bounds nor tests it against other static
@@ -134,7 +136,10 @@ void PhysicsWorld::SyncStandalone(ColliderState& s, bool resized, bool moved, bo
     // then on: the broadphase keeps a box refreshed every step among the
     // moving ones, where one that stops for two steps is moved to the
     // still ones and back at its next move, allocating tree nodes.
-    if (s.object.getActivationState() == ISLAND_SLEEPING) s.object.forceActivationState(ACTIVE_TAG);
+    if (s.object.getActivationState() == ISLAND_SLEEPING) {
+      ++stillEpoch_;
+      s.object.forceActivationState(ACTIVE_TAG);
+    }
     dynamics_.updateSingleAabb(&s.object);
   }
 }

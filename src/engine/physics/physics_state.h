@@ -82,6 +82,13 @@ struct ColliderState {
   ColliderBuild built;
   // For a trigger: its neighbours' last exact tests.
   std::vector<TriggerMemo> memo;
+  // For a trigger: the still colliders whose bounds met its bounds when
+  // they were last looked up, valid while the trigger's bounds and the
+  // world's still colliders (PhysicsWorld's still epoch) stay the same.
+  std::vector<const btCollisionObject*> stillNeighbours;
+  btVector3 neighboursLow{0.0f, 0.0f, 0.0f};
+  btVector3 neighboursHigh{0.0f, 0.0f, 0.0f};
+  uint64_t neighboursEpoch = 0;  // 0: never looked up
 };
 
 struct BodyBuild {

@@ -32,6 +32,7 @@ PhysicsWorld::PhysicsWorld()
   // Sleeping bodies keep their bounds; moved static colliders are updated
   // one by one when they are synced.
   dynamics_.setForceUpdateAllAabbs(false);
+  movers_.reserve(16);
   ContentLibrary& content = World::Current().Content();
   if (!content.IndexLoaded()) {
     // Without a layer table every layer touches every other; the content
@@ -67,17 +68,23 @@ void PhysicsWorld::PhysicsStep() {
   // Colliders on objects below the bodies that moved go with them.
   if (WriteBack()) Sync();
   UpdateMovedBounds();
-  contacts_.Update(dynamics_, colliders_, filter_, shapeEpoch_);
+  ListMovers();
+  contacts_.Update(dynamics_, colliders_, movers_, filter_, shapeEpoch_, stillEpoch_);
+}
+
+void PhysicsWorld::ListMovers() {
+  movers_.clear();
+  for (const ColliderState* c : colliders_)
+    if (c->inWorld && c->object.getActivationState() != ISLAND_SLEEPING) movers_.push_back(&c->object);
+  for (const BodyState* b : bodies_)
+    if (b->inWorld) movers_.push_back(&b->rigid);
 }
 
 void PhysicsWorld::Sync() {
   if (!filter_.Loaded() && filter_.Refresh(World::Current().Content())) {
     // Pairs made under the old table are stale: put everything in again.
-    for (ColliderState* c : colliders_) {
-      if (!c->inWorld) continue;
-      dynamics_.removeCollisionObject(&c->object);
-      c->inWorld = false;
-    }
+    for (ColliderState* c : colliders_)
+      if (c->inWorld) LeaveBroadphase(*c);
     for (BodyState* b : bodies_) Reinsert(*b);
   }
   for (ColliderState* c : colliders_)

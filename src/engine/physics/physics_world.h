@@ -63,6 +63,11 @@ class PhysicsWorld : public WorldSystem {
  private:
   void SyncCollider(ColliderState& s);
   void ReplaceShape(ColliderState& s);
+  // Takes a standalone collider out of the broadphase.
+  void LeaveBroadphase(ColliderState& s);
+  // Lists in movers_ what in the broadphase may have moved since the last
+  // step: bodies, and static colliders that have moved once.
+  void ListMovers();
   void SyncStandalone(ColliderState& s, bool resized, bool moved, bool relayered);
   void SyncBodyState(BodyState& b);
   // The body's state while it is registered, else nullptr.
@@ -106,6 +111,13 @@ class PhysicsWorld : public WorldSystem {
   // Changes with any shape, body make-up or collider set: remembered
   // trigger tests made before it are stale.
   uint64_t shapeEpoch_ = 1;
+  // Changes whenever a still collider (a static one asleep: it has never
+  // moved) joins or leaves the broadphase, or wakes: a trigger's list of
+  // still neighbours made before it is stale.
+  uint64_t stillEpoch_ = 1;
+  // Reused each step: the colliders and bodies in the broadphase that may
+  // move, which the trigger pass looks at afresh every step.
+  std::vector<const btCollisionObject*> movers_;
   uint32_t nextColliderSerial_ = 1;
   bool shuttingDown_ = false;
   std::vector<std::pair<glm::vec3, glm::vec3>>* castLog_ = nullptr;

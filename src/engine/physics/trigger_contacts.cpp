@@ -83,12 +83,14 @@ void Notify(TriggerPhase phase, const Ref<Collider>& self, const Ref<Collider>& 
 }  // namespace
 
 void TriggerContacts::Update(btCollisionWorld& world, const std::vector<ColliderState*>& colliders,
-                             const LayerFilter& layers, uint64_t shapeEpoch) {
+                             const std::vector<const btCollisionObject*>& movers,
+                             const LayerFilter& layers, uint64_t shapeEpoch, uint64_t stillEpoch) {
   ++step_;
   shapeEpoch_ = shapeEpoch;
+  stillEpoch_ = stillEpoch;
   found_.clear();
   for (ColliderState* s : colliders)
-    if (s->role == ColliderRole::Trigger) FindOverlaps(world, *s, layers);
+    if (s->role == ColliderRole::Trigger) FindOverlaps(world, *s, movers, layers);
   std::sort(found_.begin(), found_.end(),
             [](const Pair& a, const Pair& b) { return a.key < b.key; });
   found_.erase(std::unique(found_.begin(), found_.end(),
@@ -99,13 +101,43 @@ void TriggerContacts::Update(btCollisionWorld& world, const std::vector<Collider
   Deliver();
 }
 
+void TriggerContacts::FindCandidates(btCollisionWorld& world, ColliderState& trigger,
+                                     const btVector3& low, const btVector3& high,
+                                     const std::vector<const btCollisionObject*>& movers) {
+  candidates_.clear();
+  std::vector<const btCollisionObject*>& still = trigger.stillNeighbours;
+  if (trigger.neighboursEpoch != stillEpoch_ || trigger.neighboursLow != low ||
+      trigger.neighboursHigh != high) {
+    // Asked again only when the trigger or a still collider changed: the
+    // query walks the whole broadphase, and most triggers rest among
+    // ground tiles that never move.
+    CandidateCollector collect(candidates_);
+    world.getBroadphase()->aabbTest(low, high, collect);
+    still.clear();
+    for (const btCollisionObject* c : candidates_)
+      if (!btRigidBody::upcast(c) && c->getActivationState() == ISLAND_SLEEPING) still.push_back(c);
+    trigger.neighboursEpoch = stillEpoch_;
+    trigger.neighboursLow = low;
+    trigger.neighboursHigh = high;
+    candidates_.clear();
+  }
+  candidates_.insert(candidates_.end(), still.begin(), still.end());
+  // A mover's broadphase bounds are where it is now (the step and the sync
+  // refresh them). Missing a mover whose widened tree box alone meets the
+  // trigger changes nothing: it is too far off to touch.
+  for (const btCollisionObject* m : movers) {
+    const btBroadphaseProxy* proxy = m->getBroadphaseHandle();
+    if (proxy && TestAabbAgainstAabb2(low, high, proxy->m_aabbMin, proxy->m_aabbMax))
+      candidates_.push_back(m);
+  }
+}
+
 void TriggerContacts::FindOverlaps(btCollisionWorld& world, ColliderState& trigger,
+                                   const std::vector<const btCollisionObject*>& movers,
                                    const LayerFilter& layers) {
   btVector3 low, high;
   trigger.shape->getAabb(trigger.object.getWorldTransform(), low, high);
-  candidates_.clear();
-  CandidateCollector collect(candidates_);
-  world.getBroadphase()->aabbTest(low, high, collect);
+  FindCandidates(world, trigger, low, high, movers);
 
   const int layer = trigger.owner->Object().layer;
   for (const btCollisionObject* candidate : candidates_) {

@@ -37,9 +37,13 @@ class TriggerContacts {
   // Tests every trigger among `colliders` against the solid colliders of
   // `world` as they are now, then delivers the changes since the last call.
   // `shapeEpoch` changes whenever a shape, a body's parts or the set of
-  // colliders changed, which makes every remembered test stale.
+  // colliders changed, which makes every remembered test stale. `movers`
+  // are what in the broadphase may have moved since the last call; the
+  // rest stands still while `stillEpoch` stays the same, so a trigger that
+  // did not move looks only at the movers anew.
   void Update(btCollisionWorld& world, const std::vector<ColliderState*>& colliders,
-              const LayerFilter& layers, uint64_t shapeEpoch);
+              const std::vector<const btCollisionObject*>& movers, const LayerFilter& layers,
+              uint64_t shapeEpoch, uint64_t stillEpoch);
   // A collider is leaving the world: ends its contacts.
   void Forget(const Collider& collider);
   // Nothing is delivered any more (the world is being torn down).
@@ -59,7 +63,13 @@ class TriggerContacts {
     bool cancelled;
   };
 
-  void FindOverlaps(btCollisionWorld& world, ColliderState& trigger, const LayerFilter& layers);
+  void FindOverlaps(btCollisionWorld& world, ColliderState& trigger,
+                    const std::vector<const btCollisionObject*>& movers, const LayerFilter& layers);
+  // Fills candidates_ with the broadphase entries whose bounds meet
+  // [low, high]: the still ones as last looked up (or looked up now), and
+  // the movers tested one by one.
+  void FindCandidates(btCollisionWorld& world, ColliderState& trigger, const btVector3& low,
+                      const btVector3& high, const std::vector<const btCollisionObject*>& movers);
   // The colliders `candidate` really overlaps `trigger` with: remembered
   // while neither moved, tested exactly otherwise.
   const TriggerMemo& Overlap(btCollisionWorld& world, ColliderState& trigger,
@@ -77,6 +87,7 @@ class TriggerContacts {
   size_t next_ = 0;  // the next queued contact to deliver
   uint64_t step_ = 0;
   uint64_t shapeEpoch_ = 0;
+  uint64_t stillEpoch_ = 0;
   bool delivering_ = false;
   bool silent_ = false;
 };
