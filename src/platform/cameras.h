@@ -57,8 +57,20 @@ class VirtualCamera : public Component {
   static void Describe(Schema<VirtualCamera>& s);
 
  private:
+  // The shares of the way closed per frame, kept for the frame length and
+  // dampings they were worked out for (a steady frame rate repeats them).
+  struct Shares {
+    float dt = -1.0f;
+    glm::vec3 followDamping{-1.0f};
+    float lookAtDamping = -1.0f;
+    glm::vec3 follow{1.0f};
+    float lookAt = 1.0f;
+  };
+  const Shares& SharesFor(float dt);
+
   uint64_t enabledStamp_ = 0;
   bool placed_ = false;
+  Shares shares_;
 };
 
 // On the rendering camera's object: shows the live view, blending from the

@@ -54,21 +54,39 @@ void VirtualCamera::OnDisabled() {
   if (CameraSystem* system = CameraSystem::Find()) system->Remove(this);
 }
 
+const VirtualCamera::Shares& VirtualCamera::SharesFor(float dt) {
+  Shares& s = shares_;
+  if (s.dt != dt || s.followDamping != followDamping || s.lookAtDamping != lookAtDamping) {
+    s.dt = dt;
+    s.followDamping = followDamping;
+    s.lookAtDamping = lookAtDamping;
+    for (int axis = 0; axis < 3; ++axis) s.follow[axis] = DampingShare(followDamping[axis], dt);
+    s.lookAt = DampingShare(lookAtDamping, dt);
+  }
+  return s;
+}
+
 void VirtualCamera::UpdatePose(float dt) {
   Transform& t = GetTransform();
+  const Shares& shares = SharesFor(dt);
   glm::vec3 position = t.Position();
-  if (const SceneObject* target = follow.Get()) {
-    const glm::vec3 wanted = DrawnPosition(*target) + followOffset;
+  const SceneObject* followed = follow.Get();
+  glm::vec3 followedAt(0.0f);
+  if (followed) {
+    followedAt = DrawnPosition(*followed);
+    const glm::vec3 wanted = followedAt + followOffset;
     if (!placed_) {
       position = wanted;
     } else {
       for (int axis = 0; axis < 3; ++axis)
-        position[axis] += (wanted[axis] - position[axis]) * DampingShare(followDamping[axis], dt);
+        position[axis] += (wanted[axis] - position[axis]) * shares.follow[axis];
     }
   }
   glm::quat rotation = t.Rotation();
   if (const SceneObject* target = lookAt.Get()) {
-    const glm::vec3 toTarget = DrawnPosition(*target) + lookAtOffset - position;
+    // Most views look at what they follow: its drawn place is known.
+    const glm::vec3 targetAt = target == followed ? followedAt : DrawnPosition(*target);
+    const glm::vec3 toTarget = targetAt + lookAtOffset - position;
     const float length = glm::length(toTarget);
     // On top of the target, or looking straight up or down: keep facing
     // where the view faces rather than turning to an undefined direction.
@@ -76,7 +94,7 @@ void VirtualCamera::UpdatePose(float dt) {
       const glm::vec3 dir = toTarget / length;
       if (std::abs(dir.y) < 0.9999f) {
         const glm::quat wanted = glm::quatLookAtLH(dir, glm::vec3(0.0f, 1.0f, 0.0f));
-        rotation = placed_ ? glm::slerp(rotation, wanted, DampingShare(lookAtDamping, dt)) : wanted;
+        rotation = placed_ ? glm::slerp(rotation, wanted, shares.lookAt) : wanted;
       }
     }
   }

@@ -2,6 +2,7 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/world_internals.h"
 #include "platform/device.h"
@@ -154,10 +155,17 @@ bool UISystem::ChangedSinceLayout() {
         c.heightWeight != s.heightWeight || c.fitInside != s.fitInside)
       return true;
   }
+  // Bit for bit, which is cheaper than as numbers and runs for every rect
+  // twice a frame: equal bits are equal values, and a value equal with
+  // other bits (0 and -0) only lays the tree out once more.
+  const auto same = [](const glm::vec2& a, const glm::vec2& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
   for (const SeenRect& s : seenRects_) {
     const UIRect& r = *s.rect;
-    if (r.Enabled() != s.enabled || r.minAnchor != s.minAnchor || r.maxAnchor != s.maxAnchor ||
-        r.pivot != s.pivot || r.offset != s.offset || r.size != s.size)
+    if (r.Enabled() != s.enabled || !same(r.minAnchor, s.minAnchor) ||
+        !same(r.maxAnchor, s.maxAnchor) || !same(r.pivot, s.pivot) || !same(r.offset, s.offset) ||
+        !same(r.size, s.size))
       return true;
   }
   return false;
