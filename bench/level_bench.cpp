@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "engine/audio/audio_system.h"
 #include "bench_support.h"
 #include "engine/physics/bare_physics_world.h"
 #include "engine/physics/collider_shape.h"
@@ -322,6 +323,11 @@ void BM_EveryLevelAllocations(benchmark::State& state) {
       state.SkipWithError("no sound device opened");
       return;
     }
+    // The clips are synthesised once a run, on a worker that starts with
+    // the first device: a game's first second. Steady frames come after.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!AudioSystem::Get().AllBound() && std::chrono::steady_clock::now() < deadline)
+      probe.Frame(kPhysicsStep);
   }
   if (scenes < 2) {
     audio::SetDeviceOff(wasOff);

@@ -1,4 +1,5 @@
 // Real samples through OpenAL Soft's wave-file backend, and running without a device.
+#include <AL/al.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -293,6 +294,107 @@ TEST_F(AudioWave, WithoutADeviceTheGameRunsSilentWithOneInfoLine) {
   }
   EXPECT_EQ(logs.Count(LogLevel::Warning), 0);
   EXPECT_TRUE(logs.Contains(LogLevel::Info, "No sound device: the game runs silent"));
+}
+
+// What the device's source of a speaker is doing, read back from the sound library.
+struct SourceState {
+  ALint state = 0, buffer = 0, looping = 0;
+  float gain = -1.0f, pitch = -1.0f;
+};
+
+SourceState Read(uint32_t source) {
+  SourceState s;
+  alGetSourcei(source, AL_SOURCE_STATE, &s.state);
+  alGetSourcei(source, AL_BUFFER, &s.buffer);
+  alGetSourcei(source, AL_LOOPING, &s.looping);
+  alGetSourcef(source, AL_GAIN, &s.gain);
+  alGetSourcef(source, AL_PITCH, &s.pitch);
+  return s;
+}
+
+Speaker* ToneSpeaker(World& world, float volume, float pitch, bool loop) {
+  Speaker* s = world.CreateObject("Tone")->Add<Speaker>();
+  s->clip = "tone";
+  s->volume = volume;
+  s->pitch = pitch;
+  s->loop = loop;
+  return s;
+}
+
+TEST_F(AudioWave, TwoSpeakersPlayingOneClipEachSoundWithTheirOwnSettings) {
+  if (!InChild()) return RunInChild(true);
+  ToneContent tone;
+  World world(WorldOptions{tone.content.dir});
+  AudioSystem& audio = AudioSystem::Get();
+  ASSERT_TRUE(audio.HasDevice());
+  Speaker* a = ToneSpeaker(world, 0.5f, 1.5f, true);
+  Speaker* b = ToneSpeaker(world, 0.25f, 0.75f, false);
+  world.Frame(kFrame);
+  EXPECT_EQ(audio.SourceOf(*a), 0u);  // nothing sounds before a play
+  a->Play();
+  b->Play();
+  world.Frame(kFrame);
+  const uint32_t sa = audio.SourceOf(*a), sb = audio.SourceOf(*b);
+  ASSERT_NE(sa, 0u);
+  ASSERT_NE(sb, 0u);
+  EXPECT_NE(sa, sb);
+  const SourceState ra = Read(sa), rb = Read(sb);
+  EXPECT_EQ(ra.state, AL_PLAYING);
+  EXPECT_EQ(rb.state, AL_PLAYING);
+  EXPECT_NE(ra.buffer, 0);
+  EXPECT_EQ(ra.buffer, rb.buffer);  // the one clip's samples, bound once
+  EXPECT_FLOAT_EQ(ra.gain, audio.OutputGain(*a));
+  EXPECT_FLOAT_EQ(rb.gain, audio.OutputGain(*b));
+  EXPECT_FLOAT_EQ(ra.pitch, 1.5f);
+  EXPECT_FLOAT_EQ(rb.pitch, 0.75f);
+  EXPECT_EQ(ra.looping, AL_TRUE);
+  EXPECT_EQ(rb.looping, AL_FALSE);
+
+  a->Pause();
+  EXPECT_EQ(Read(sa).state, AL_PAUSED);
+  a->Unpause();
+  EXPECT_EQ(Read(sa).state, AL_PLAYING);
+  a->Stop();
+  EXPECT_EQ(audio.SourceOf(*a), 0u);
+  EXPECT_EQ(Read(sa).state, AL_STOPPED);
+  EXPECT_EQ(Read(sb).state, AL_PLAYING);
+  // Played again, at a new volume, it sounds again with what it has now.
+  a->SetVolume(0.125f);
+  a->Play();
+  const uint32_t again = audio.SourceOf(*a);
+  ASSERT_NE(again, 0u);
+  EXPECT_NE(again, sb);
+  EXPECT_EQ(Read(again).state, AL_PLAYING);
+  EXPECT_FLOAT_EQ(Read(again).gain, audio.OutputGain(*a));
+  audio::SetGlobalMute(true);
+  EXPECT_FLOAT_EQ(Read(again).gain, 0.0f);
+  EXPECT_FLOAT_EQ(Read(sb).gain, 0.0f);
+}
+
+TEST_F(AudioWave, WhenEveryLaneOfAClipSoundsTheNewestPlayTakesTheOldestOne) {
+  if (!InChild()) return RunInChild(true);
+  ToneContent tone;
+  World world(WorldOptions{tone.content.dir});
+  AudioSystem& audio = AudioSystem::Get();
+  std::vector<Speaker*> speakers;
+  for (int i = 0; i < 40; ++i) speakers.push_back(ToneSpeaker(world, 1.0f, 1.0f, true));
+  world.Frame(kFrame);
+  const size_t lanes = audio.LanesPerClip();
+  ASSERT_GE(lanes, 2u);
+  ASSERT_LT(lanes, speakers.size());
+  for (Speaker* s : speakers) s->Play();
+  world.Frame(kFrame);
+  const size_t unheard = speakers.size() - lanes;
+  for (size_t i = 0; i < speakers.size(); ++i) {
+    EXPECT_TRUE(speakers[i]->IsPlaying()) << i;  // the game's clock is the same either way
+    EXPECT_EQ(audio.SourceOf(*speakers[i]) != 0, i >= unheard) << i;
+  }
+  // A lane freed by a stop goes to the next play, taking nothing from the others.
+  const uint32_t freed = audio.SourceOf(*speakers.back());
+  speakers.back()->Stop();
+  speakers.front()->Play();
+  EXPECT_EQ(audio.SourceOf(*speakers.front()), freed);
+  EXPECT_NE(audio.SourceOf(*speakers[unheard]), 0u);
 }
 
 }  // namespace

@@ -140,12 +140,13 @@ uint32_t AlOutput::CreateSource() {
   return source;
 }
 
-void AlOutput::DeleteSource(uint32_t source) {
-  if (!device_ || !source) return;
-  alSourceStop(source);
-  alSourcei(source, AL_BUFFER, 0);
-  alDeleteSources(1, &source);
-  sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+int AlOutput::SourceLimit() const {
+  if (!device_) return 0;
+  ALCint mono = 0, stereo = 0;
+  alcGetIntegerv(Device(device_), ALC_MONO_SOURCES, 1, &mono);
+  alcGetIntegerv(Device(device_), ALC_STEREO_SOURCES, 1, &stereo);
+  // A device that does not say is given a modest share.
+  return mono + stereo > 0 ? mono + stereo : 128;
 }
 
 void AlOutput::SetBuffer(uint32_t source, uint32_t buffer) {
@@ -178,6 +179,18 @@ void AlOutput::Stop(uint32_t source) {
 
 void AlOutput::SetOffset(uint32_t source, float seconds) {
   if (device_ && source) alSourcef(source, AL_SEC_OFFSET, seconds);
+}
+
+void AlOutput::Rehearse(const std::vector<uint32_t>& sources) {
+  if (!device_) return;
+  for (ALuint s : sources) {
+    alSourcef(s, AL_GAIN, 0.0f);
+    alSourcePlay(s);
+  }
+  // One update each while they all play: every play's first change then
+  // finds a spare one.
+  for (ALuint s : sources) alSourcef(s, AL_GAIN, 0.0f);
+  for (ALuint s : sources) alSourceStop(s);
 }
 
 }  // namespace sky

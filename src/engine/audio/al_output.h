@@ -29,7 +29,8 @@ class AlOutput {
   // A source that plays without position or distance: the same level in
   // both ears whatever the camera does. 0 when the device has no more.
   uint32_t CreateSource();
-  void DeleteSource(uint32_t source);
+  // How many sources the device offers in all.
+  int SourceLimit() const;
 
   // The source must be stopped to change its buffer.
   void SetBuffer(uint32_t source, uint32_t buffer);
@@ -42,6 +43,11 @@ class AlOutput {
   void Stop(uint32_t source);
   // Where the next play starts, in seconds into the buffer.
   void SetOffset(uint32_t source, float seconds);
+  // Plays the sources silently, changes them once while they play and
+  // stops them: the sound library makes now the bookkeeping that a play and
+  // a change to a playing source take, and keeps it for later ones, so that
+  // the busiest moment of a round finds it made. The sources need buffers.
+  void Rehearse(const std::vector<uint32_t>& sources);
 
  private:
   void* device_ = nullptr;   // ALCdevice

@@ -25,14 +25,16 @@ float SafePitch(float p) { return std::isnan(p) ? 1.0f : std::clamp(p, kMinPitch
 }  // namespace
 
 AudioSystem::AudioSystem() : clips_(World::Current().Options().contentDir) {
-  buffers_.assign(static_cast<size_t>(clips_.Count()), 0);
-  bufferTried_.assign(static_cast<size_t>(clips_.Count()), 0);
+  outputs_.resize(static_cast<size_t>(clips_.Count()));
   if (audio::DeviceOff()) {
     // Muted or headless: nothing to hear, so no device and no rendering.
   } else if (!output_.Open()) {
     log::Info("No sound device: the game runs silent");
   } else {
     clips_.RenderInBackground();
+    const int clipCount = std::max(clips_.Count(), 1);
+    mostLanesPerClip_ = static_cast<size_t>(std::max(output_.SourceLimit() / clipCount, 1));
+    for (ClipOutput& out : outputs_) out.lanes.reserve(mostLanesPerClip_);
   }
   voices_.reserve(32);
   freeVoices_.reserve(32);
@@ -52,6 +54,7 @@ void AudioSystem::Shutdown() {
     v = Voice{};
   }
   playing_.clear();
+  outputs_.clear();
   output_.Close();
   shutDown_ = true;
 }
@@ -71,22 +74,42 @@ void AudioSystem::Attach(Speaker& s) {
   Voice& v = voices_[static_cast<size_t>(index)];
   v = Voice{};
   v.speaker = &s;
-  v.source = output_.CreateSource();
-  if (output_.IsOpen() && !v.source && !warnedNoSources_) {
-    log::Warning("The sound device has no more sources: further speakers are silent");
-    warnedNoSources_ = true;
-  }
   s.voice_ = index;
+  ++attached_;
+  GrowLanes();
 }
 
 void AudioSystem::Detach(Speaker& s) {
   Voice* v = VoiceOf(s);
   if (!v) return;
   Finish(*v);
-  output_.DeleteSource(v->source);
   *v = Voice{};
   freeVoices_.push_back(s.voice_);
   s.voice_ = -1;
+  --attached_;
+}
+
+void AudioSystem::GrowLanes() {
+  if (!output_.IsOpen()) return;
+  const size_t wanted = std::min(static_cast<size_t>(attached_), mostLanesPerClip_);
+  while (lanesPerClip_ < wanted) {
+    for (ClipOutput& out : outputs_) {
+      if (out.lanes.size() > lanesPerClip_) continue;
+      const uint32_t source = output_.CreateSource();
+      if (!source) {
+        if (!warnedNoSources_)
+          log::Warning("The sound device has no more sources: a clip sounds at most {} at once",
+                       std::max<size_t>(lanesPerClip_, 1));
+        warnedNoSources_ = true;
+        mostLanesPerClip_ = lanesPerClip_;
+        return;
+      }
+      if (out.buffer) output_.SetBuffer(source, out.buffer);
+      out.lanes.push_back(Lane{source});
+    }
+    ++lanesPerClip_;
+  }
+  RehearsePlays();
 }
 
 AudioSystem::Voice* AudioSystem::VoiceOf(const Speaker& s) {
@@ -99,52 +122,104 @@ const AudioSystem::Voice* AudioSystem::VoiceOf(const Speaker& s) const {
   return const_cast<AudioSystem*>(this)->VoiceOf(s);
 }
 
-uint32_t AudioSystem::BufferFor(int clip) {
-  auto& buffer = buffers_[static_cast<size_t>(clip)];
-  auto& tried = bufferTried_[static_cast<size_t>(clip)];
-  // A clip the device refused is not offered again (its error was logged).
-  if (!buffer && !tried && output_.IsOpen())
-    if (const PcmClip* pcm = clips_.ReadySamples(clip)) {
-      tried = 1;
-      buffer = output_.CreateBuffer(*pcm, clips_.At(clip).name);
+AudioSystem::Lane* AudioSystem::LaneOf(const Voice& v) {
+  if (v.lane < 0 || v.clip < 0) return nullptr;
+  return &outputs_[static_cast<size_t>(v.clip)].lanes[static_cast<size_t>(v.lane)];
+}
+
+void AudioSystem::TakeLane(Voice& v, int index) {
+  std::vector<Lane>& lanes = outputs_[static_cast<size_t>(v.clip)].lanes;
+  if (lanes.empty()) return;  // no device: the voice keeps its clock unheard
+  size_t pick = 0;
+  for (size_t i = 0; i < lanes.size(); ++i) {
+    if (lanes[i].voice < 0) {
+      pick = i;
+      break;
     }
-  return buffer;
+    if (lanes[i].startedAt < lanes[pick].startedAt) pick = i;
+  }
+  Lane& lane = lanes[pick];
+  if (lane.voice >= 0) {
+    // Every lane of the clip is sounding: the newest play wins, and the
+    // oldest goes on unheard until its clock runs out.
+    Voice& older = voices_[static_cast<size_t>(lane.voice)];
+    older.lane = -1;
+    older.awaitingSamples = false;
+    output_.Stop(lane.source);
+  }
+  lane.voice = index;
+  lane.startedAt = ++plays_;
+  v.lane = static_cast<int>(pick);
+}
+
+void AudioSystem::ReleaseLane(Voice& v) {
+  if (Lane* lane = LaneOf(v)) {
+    output_.Stop(lane->source);
+    lane->voice = -1;
+  }
+  v.lane = -1;
+}
+
+uint32_t AudioSystem::BufferFor(int clip) {
+  ClipOutput& out = outputs_[static_cast<size_t>(clip)];
+  // A clip the device refused is not offered again (its error was logged).
+  if (!out.buffer && !out.tried && output_.IsOpen())
+    if (const PcmClip* pcm = clips_.ReadySamples(clip)) {
+      out.tried = true;
+      out.buffer = output_.CreateBuffer(*pcm, clips_.At(clip).name);
+      if (out.buffer)
+        for (const Lane& lane : out.lanes) {
+          output_.Stop(lane.source);
+          output_.SetBuffer(lane.source, out.buffer);
+        }
+    }
+  return out.buffer;
 }
 
 void AudioSystem::BindReadyClips() {
   if (allBound_ || !output_.IsOpen()) return;
   bool all = true;
   for (int clip = 0; clip < clips_.Count(); ++clip)
-    if (!bufferTried_[static_cast<size_t>(clip)]) {
+    if (!outputs_[static_cast<size_t>(clip)].tried) {
       BufferFor(clip);
-      all = all && bufferTried_[static_cast<size_t>(clip)];
+      all = all && outputs_[static_cast<size_t>(clip)].tried;
     }
   allBound_ = all;
+  RehearsePlays();
 }
 
-void AudioSystem::Bind(Voice& v, int clip) {
-  if (v.clip == clip) return;
-  const uint32_t buffer = BufferFor(clip);
-  output_.Stop(v.source);
-  output_.SetBuffer(v.source, buffer);
-  v.clip = clip;
-  v.length = clips_.At(clip).seconds;
-  // Its clock runs meanwhile, so the game hears the same lengths either way.
-  v.awaitingSamples = !buffer && v.source && clips_.ReadySamples(clip) == nullptr;
+void AudioSystem::RehearsePlays() {
+  // Two spare: a play may start while the one it follows is still held.
+  const size_t wanted = static_cast<size_t>(attached_) + 2;
+  if (!allBound_ || !output_.IsOpen() || rehearsed_ >= wanted) return;
+  rehearsal_.clear();
+  for (ClipOutput& out : outputs_) {
+    if (!out.buffer) continue;
+    for (Lane& lane : out.lanes) {
+      if (lane.voice >= 0 || rehearsal_.size() >= wanted) continue;
+      rehearsal_.push_back(lane.source);
+      lane.sentGain = -1.0f;  // told 0 here: the next play sends its own
+    }
+  }
+  output_.Rehearse(rehearsal_);
+  rehearsed_ = wanted;
 }
 
 void AudioSystem::CatchUp(Voice& v) {
-  const uint32_t buffer = BufferFor(v.clip);
-  if (!buffer) {
+  Lane* lane = LaneOf(v);
+  if (!lane) {
+    v.awaitingSamples = false;
+    return;
+  }
+  if (!BufferFor(v.clip)) {
     // Refused by the device: it stays silent, as a first play would.
-    if (bufferTried_[static_cast<size_t>(v.clip)]) v.awaitingSamples = false;
+    if (outputs_[static_cast<size_t>(v.clip)].tried) v.awaitingSamples = false;
     return;
   }
   v.awaitingSamples = false;
-  output_.Stop(v.source);
-  output_.SetBuffer(v.source, buffer);
-  output_.SetOffset(v.source, static_cast<float>(v.position));
-  if (Running(v)) output_.Play(v.source);
+  output_.Stop(lane->source);
+  output_.SetOffset(lane->source, static_cast<float>(v.position));
+  if (Running(v)) output_.Play(lane->source);
 }
 
 void AudioSystem::Play(Speaker& s) {
@@ -157,8 +232,21 @@ void AudioSystem::Play(Speaker& s) {
   Attach(s);
   Voice* v = VoiceOf(s);
   if (!v) return;
-  output_.Stop(v->source);
-  Bind(*v, clip);
+  if (v->clip != clip) {
+    ReleaseLane(*v);
+    v->clip = clip;
+    v->length = clips_.At(clip).seconds;
+  }
+  // Again from the start: on the lane it sounds on, or on one of its clip's.
+  if (Lane* lane = LaneOf(*v)) {
+    output_.Stop(lane->source);
+    lane->startedAt = ++plays_;
+  } else {
+    TakeLane(*v, s.voice_);
+  }
+  const uint32_t buffer = BufferFor(clip);
+  // Its clock runs meanwhile, so the game hears the same lengths either way.
+  v->awaitingSamples = !buffer && v->lane >= 0 && clips_.ReadySamples(clip) == nullptr;
   v->position = 0.0;
   v->playing = true;
   v->paused = false;
@@ -168,15 +256,18 @@ void AudioSystem::Play(Speaker& s) {
     playing_.push_back(s.voice_);
   }
   Sync(*v);
-  output_.Play(v->source);
-  if (audio::IsPausedForFocusLoss()) output_.Pause(v->source);
+  if (Lane* lane = LaneOf(*v); lane && buffer) {
+    output_.Play(lane->source);
+    if (audio::IsPausedForFocusLoss()) output_.Pause(lane->source);
+  }
 }
 
 void AudioSystem::Finish(Voice& v) {
-  output_.Stop(v.source);
+  ReleaseLane(v);
   v.playing = false;
   v.paused = false;
   v.position = 0.0;
+  v.awaitingSamples = false;
   if (v.playingSlot < 0) return;
   // Swap the last playing voice into the freed slot.
   const int last = playing_.back();
@@ -194,14 +285,21 @@ void AudioSystem::Pause(Speaker& s) {
   Voice* v = VoiceOf(s);
   if (!v || !v->playing || v->paused) return;
   v->paused = true;
-  output_.Pause(v->source);
+  if (Lane* lane = LaneOf(*v)) output_.Pause(lane->source);
 }
 
 void AudioSystem::Unpause(Speaker& s) {
   Voice* v = VoiceOf(s);
   if (!v || !v->playing || !v->paused) return;
   v->paused = false;
-  if (!audio::IsPausedForFocusLoss()) output_.Play(v->source);
+  if (Lane* lane = LaneOf(*v); lane && !v->awaitingSamples && !audio::IsPausedForFocusLoss())
+    output_.Play(lane->source);
+}
+
+uint32_t AudioSystem::SourceOf(const Speaker& s) const {
+  const Voice* v = VoiceOf(s);
+  const Lane* lane = v ? const_cast<AudioSystem*>(this)->LaneOf(*v) : nullptr;
+  return lane ? lane->source : 0;
 }
 
 bool AudioSystem::IsPlaying(const Speaker& s) const {
@@ -254,16 +352,18 @@ void AudioSystem::Refresh(Speaker& s) {
 }
 
 void AudioSystem::Sync(Voice& v) {
+  Lane* lane = LaneOf(v);
+  if (!lane) return;
   const Speaker& s = *v.speaker;
   const float gain = OutputGain(s);
   const float pitch = SafePitch(s.pitch);
   const int loop = s.loop ? 1 : 0;
-  if (gain != v.sentGain) output_.SetGain(v.source, gain);
-  if (pitch != v.sentPitch) output_.SetPitch(v.source, pitch);
-  if (loop != v.sentLoop) output_.SetLooping(v.source, s.loop);
-  v.sentGain = gain;
-  v.sentPitch = pitch;
-  v.sentLoop = loop;
+  if (gain != lane->sentGain) output_.SetGain(lane->source, gain);
+  if (pitch != lane->sentPitch) output_.SetPitch(lane->source, pitch);
+  if (loop != lane->sentLoop) output_.SetLooping(lane->source, s.loop);
+  lane->sentGain = gain;
+  lane->sentPitch = pitch;
+  lane->sentLoop = loop;
 }
 
 float AudioSystem::GroupGain(SoundGroup group) const {
@@ -306,11 +406,12 @@ void AudioSystem::ApplyRunState() {
   for (int index : playing_) {
     Voice& v = voices_[static_cast<size_t>(index)];
     Sync(v);
-    if (v.paused) continue;
+    Lane* lane = LaneOf(v);
+    if (v.paused || !lane || v.awaitingSamples) continue;
     if (focusPaused) {
-      output_.Pause(v.source);
+      output_.Pause(lane->source);
     } else {
-      output_.Play(v.source);
+      output_.Play(lane->source);
     }
   }
 }

@@ -55,36 +55,71 @@ class AudioSystem : public WorldSystem {
 
   const ClipLibrary& Clips() const { return clips_; }
   bool HasDevice() const { return output_.IsOpen(); }
+  // Every clip's buffer made (or refused) and bound to its lanes: from
+  // then on no play asks the sound library for memory.
+  bool AllBound() const { return allBound_ || !output_.IsOpen(); }
+  // How many plays of one clip can sound at once.
+  size_t LanesPerClip() const { return lanesPerClip_; }
+  // The device source the speaker sounds on; 0 when it is not heard (no
+  // device, not playing, or a newer play of its clip took its lane).
+  uint32_t SourceOf(const Speaker& speaker) const;
   std::string DeviceName() const { return output_.DeviceName(); }
 
  private:
+  // A speaker's sound: its clock runs whether or not it is heard, so the
+  // game sees the same lengths with a device, without one, or when another
+  // play of its clip has taken the lane it sounded on.
   struct Voice {
     Speaker* speaker = nullptr;  // nullptr: a free slot
-    uint32_t source = 0;         // 0 without a device
-    int clip = -1;               // bound to the source
+    int clip = -1;               // what it plays
+    int lane = -1;               // where it sounds, in its clip's lanes; -1: unheard
     float length = 0.0f;         // seconds of that clip
     double position = 0.0;       // seconds into it
     bool playing = false;
     bool paused = false;
     bool startedThisFrame = false;
-    bool awaitingSamples = false;  // bound to a clip still being rendered
-    int playingSlot = -1;    // index in playing_
+    bool awaitingSamples = false;  // its lane has no buffer yet
+    int playingSlot = -1;          // index in playing_
+  };
+  // A device source bound to one clip's buffer for good: changing a
+  // source's buffer makes the sound library allocate, so a play borrows a
+  // lane of its clip instead.
+  struct Lane {
+    uint32_t source = 0;
+    int voice = -1;          // the voice sounding on it, or -1
+    uint64_t startedAt = 0;  // the play that took it, to let the newest win
     float sentGain = -1.0f;  // what the source was last told
     float sentPitch = -1.0f;
     int sentLoop = -1;
   };
+  struct ClipOutput {
+    uint32_t buffer = 0;  // 0 until its samples are ready
+    bool tried = false;   // the device was asked once
+    std::vector<Lane> lanes;
+  };
 
   Voice* VoiceOf(const Speaker& speaker);
   const Voice* VoiceOf(const Speaker& speaker) const;
-  void Bind(Voice& v, int clip);
+  Lane* LaneOf(const Voice& v);
+  // Gives the voice a lane of its clip: a free one, else the one whose play
+  // started longest ago.
+  void TakeLane(Voice& v, int index);
+  void ReleaseLane(Voice& v);
+  // Lanes enough for every speaker to play one clip at once, within the
+  // device's sources; made at load, as speakers attach.
+  void GrowLanes();
   // Gives the clip's buffer to a voice that was waiting for its samples,
   // from where its clock has got to.
   void CatchUp(Voice& v);
-  // The clip's buffer, made from its samples if they are ready; 0 if not.
+  // The clip's buffer, made from its samples and bound to its lanes if the
+  // samples are ready; 0 if not.
   uint32_t BufferFor(int clip);
   // Makes the buffers of the clips whose samples have become ready, so
-  // that a first play in the game binds a buffer that exists already.
+  // that a first play in the game finds its lanes bound already.
   void BindReadyClips();
+  // Has the sound library make, at load, what a play takes from it (see
+  // AlOutput::Rehearse), for every attached speaker playing at once.
+  void RehearsePlays();
   void Finish(Voice& v);
   void Sync(Voice& v);
   float GroupGain(SoundGroup group) const;
@@ -92,9 +127,14 @@ class AudioSystem : public WorldSystem {
 
   ClipLibrary clips_;
   AlOutput output_;
-  std::vector<uint32_t> buffers_;  // per clip; 0 until its samples are ready
-  std::vector<uint8_t> bufferTried_;  // per clip: the device was asked once
+  std::vector<ClipOutput> outputs_;  // per clip
   bool allBound_ = false;
+  int attached_ = 0;       // speakers with a voice
+  size_t lanesPerClip_ = 0;
+  size_t mostLanesPerClip_ = 0;  // the device's share for each clip
+  uint64_t plays_ = 0;
+  size_t rehearsed_ = 0;  // plays at once the sound library is ready for
+  std::vector<uint32_t> rehearsal_;
   std::vector<Voice> voices_;
   std::vector<int> freeVoices_;
   std::vector<int> playing_;  // voices playing or paused
