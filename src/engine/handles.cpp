@@ -5,15 +5,27 @@
 #include "platform/ref.h"
 
 namespace sky {
+
+namespace handles::detail {
+const Slot* slots = nullptr;
+uint32_t slotCount = 0;
+}  // namespace handles::detail
+
 namespace {
 
-struct Slot {
-  Handled* object = nullptr;
-  uint32_t generation = 1;
-  uint32_t nextFree = 0;
-};
+using handles::detail::Slot;
 
 struct Table {
+  Table() { Published(); }
+  // Nothing resolves once the table is gone.
+  ~Table() {
+    handles::detail::slots = nullptr;
+    handles::detail::slotCount = 0;
+  }
+  void Published() const {
+    handles::detail::slots = slots.data();
+    handles::detail::slotCount = static_cast<uint32_t>(slots.size());
+  }
   std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 means "empty"
   uint32_t freeHead = 0;
   int live = 0;
@@ -34,6 +46,7 @@ Handled::Handled() {
   } else {
     index = static_cast<uint32_t>(t.slots.size());
     t.slots.emplace_back();
+    t.Published();
   }
   Slot& slot = t.slots[index];
   slot.object = this;
@@ -53,13 +66,6 @@ Handled::~Handled() {
 }
 
 namespace handles {
-
-Handled* Resolve(uint32_t index, uint32_t generation) {
-  Table& t = GetTable();
-  if (index == 0 || index >= t.slots.size()) return nullptr;
-  const Slot& slot = t.slots[index];
-  return slot.generation == generation ? slot.object : nullptr;
-}
 
 int LiveCount() { return GetTable().live; }
 

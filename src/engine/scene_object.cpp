@@ -19,7 +19,6 @@ Component::~Component() {
   }
 }
 
-Transform& Component::GetTransform() const { return object_->GetTransform(); }
 
 bool Component::IsActiveAndEnabled() const {
   return enabled_ && object_ && object_->ActiveInHierarchy() && !destroyQueued_;

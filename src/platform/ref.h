@@ -25,8 +25,24 @@ class Handled {
 };
 
 namespace handles {
+namespace detail {
+struct Slot {
+  Handled* object = nullptr;
+  uint32_t generation = 1;
+  uint32_t nextFree = 0;
+};
+// The table's slots as they are now (the table moves them when it grows):
+// read inline, as refs are followed many times a frame.
+extern const Slot* slots;
+extern uint32_t slotCount;
+}  // namespace detail
+
 // Looks a handle up; nullptr when its slot was retired or reused.
-Handled* Resolve(uint32_t index, uint32_t generation);
+inline Handled* Resolve(uint32_t index, uint32_t generation) {
+  if (index == 0 || index >= detail::slotCount) return nullptr;
+  const detail::Slot& slot = detail::slots[index];
+  return slot.generation == generation ? slot.object : nullptr;
+}
 // Number of live handles (for leak checks in tests).
 int LiveCount();
 }  // namespace handles

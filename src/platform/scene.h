@@ -358,4 +358,6 @@ class Scene {
   std::vector<std::unique_ptr<SceneObject>> roots_;
 };
 
+inline Transform& Component::GetTransform() const { return object_->GetTransform(); }
+
 }  // namespace sky
