@@ -145,8 +145,11 @@ int AlOutput::SourceLimit() const {
   ALCint mono = 0, stereo = 0;
   alcGetIntegerv(Device(device_), ALC_MONO_SOURCES, 1, &mono);
   alcGetIntegerv(Device(device_), ALC_STEREO_SOURCES, 1, &stereo);
-  // A device that does not say is given a modest share.
-  return mono + stereo > 0 ? mono + stereo : 128;
+  // A device that does not say gets a modest number; one that says it has
+  // no limit (the browser's) a large one.
+  const int64_t total = int64_t{std::max(mono, 0)} + std::max(stereo, 0);
+  if (total <= 0) return 128;
+  return static_cast<int>(std::min<int64_t>(total, 1024));
 }
 
 void AlOutput::SetBuffer(uint32_t source, uint32_t buffer) {
