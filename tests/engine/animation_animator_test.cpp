@@ -111,6 +111,20 @@ TEST_F(Animator, OneScrubHoldsUntilAPhysicsStepPassesWithoutOne) {
   EXPECT_NEAR(ArmX(), 1.0f, 1e-5f);
 }
 
+TEST_F(Animator, AHeldPoseIsPutBackOnABoneOtherCodeMoved) {
+  Layer({StateOf("Swing", "Swing")});
+  animator->ScrubState("Swing", 0, 0.5f);
+  clock::SetScale(0.0f);  // frozen: the animator's time stands still
+  world.Frames(2);
+  ASSERT_NEAR(ArmX(), 1.0f, 1e-5f);
+  arm->GetTransform().SetLocalPosition({7.0f, 0.0f, 0.0f});
+  world.Frames(1);
+  EXPECT_NEAR(ArmX(), 1.0f, 1e-5f) << "the same time gives the same pose, written again";
+  animator->ScrubState("Swing", 0, 0.25f);
+  world.Frames(1);
+  EXPECT_NEAR(ArmX(), 0.5f, 1e-5f) << "a new time is sampled";
+}
+
 TEST_F(Animator, ATimeThatIsNotANumberStillGivesAPose) {
   Layer({StateOf("Swing", "Swing")});
   const float inf = std::numeric_limits<float>::infinity();

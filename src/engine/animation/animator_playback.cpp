@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/animation/animation_system.h"
 #include "engine/animation/animator_runtime.h"
@@ -156,11 +157,35 @@ BonePose PartAnimator::Runtime::PoseOf(size_t bone) const {
   return pose;
 }
 
+bool PartAnimator::Runtime::SameAsShown() const {
+  if (!shownValid_ || shownKeys_.size() != layers.size() || shownPoses_.size() != bones.size())
+    return false;
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const LayerRun& l = layers[i];
+    const LayerKey key{l.current,      l.previous,    l.time,  l.previousTime,
+                       l.blendElapsed, l.blendLength, l.weight};
+    // Bit for bit: equal bits give equal poses.
+    if (std::memcmp(&key, &shownKeys_[i], sizeof key) != 0) return false;
+  }
+  return true;
+}
+
 void PartAnimator::Runtime::Apply() const {
+  if (!SameAsShown()) {
+    shownKeys_.resize(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i) {
+      const LayerRun& l = layers[i];
+      shownKeys_[i] = {l.current,      l.previous,    l.time,  l.previousTime,
+                       l.blendElapsed, l.blendLength, l.weight};
+    }
+    shownPoses_.resize(bones.size());
+    for (size_t i = 0; i < bones.size(); ++i) shownPoses_[i] = PoseOf(i);
+    shownValid_ = true;
+  }
   for (size_t i = 0; i < bones.size(); ++i) {
     SceneObject* object = bones[i].object.Get();
     if (!object) continue;
-    const BonePose pose = PoseOf(i);
+    const BonePose& pose = shownPoses_[i];
     // Only real changes, so that resting bones do not count as moved.
     Transform& t = object->GetTransform();
     if (t.LocalPosition() != pose.position) t.SetLocalPosition(pose.position);

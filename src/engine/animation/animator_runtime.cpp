@@ -133,6 +133,7 @@ int PartAnimator::Runtime::BoneIndex(const std::string& name) {
 }
 
 void PartAnimator::Runtime::Bind() {
+  shownValid_ = false;  // rest poses may change
   for (Bone& bone : bones) {
     SceneObject* found = FindBone(owner_->Object(), bone.name);
     if (!found) {

@@ -92,8 +92,21 @@ struct PartAnimator::Runtime {
   void QueueEvents(const StateRun& state, float from, float to, bool inclusive) const;
   BonePose PoseOf(size_t bone) const;
 
+  // What every bone's pose is made from, per layer: while it stays the
+  // same (a clip held at its end, a state without motion, a paused
+  // scrub), the poses of the last Apply stand and nothing is sampled.
+  struct LayerKey {
+    int32_t current, previous;
+    float time, previousTime, blendElapsed, blendLength, weight;
+  };
+  static_assert(sizeof(LayerKey) == 7 * 4, "compared as bytes: no padding");
+  bool SameAsShown() const;
+
   PartAnimator* owner_;
   std::vector<std::string> reported_;
+  mutable std::vector<LayerKey> shownKeys_;
+  mutable std::vector<BonePose> shownPoses_;
+  mutable bool shownValid_ = false;
 };
 
 }  // namespace sky
