@@ -47,11 +47,6 @@ bool ScenePass::Init(bool gles, std::string& error) {
   depth_ =
       gl::BuildProgram("shadow depth", shaders::kDepthVertex, shaders::kDepthFragment, gles, error);
   if (!depth_) return false;
-  lit_ = gl::BuildProgram("lit shape", shaders::kLitVertex, shaders::kLitFragment, gles, error);
-  if (!lit_) return false;
-  unshadowed_ = gl::BuildProgram("unshadowed shape", shaders::kLitVertex, shaders::kLitFragment, gles,
-                                 error, "#define NO_SHADOWS\n");
-  if (!unshadowed_) return false;
 
   depthLightViewProjection_ = gl::Uniform(depth_, "uLightViewProjection");
   const auto litUniforms = [](const gl::Program& p) {
@@ -62,8 +57,15 @@ bool ScenePass::Init(bool gles, std::string& error) {
                        gl::Uniform(p, "uFog"),             gl::Uniform(p, "uShadowsOn"),
                        gl::Uniform(p, "uShadowMap"),       gl::Uniform(p, "uShadowRect")};
   };
-  lit = litUniforms(lit_);
-  unshadowedU = litUniforms(unshadowed_);
+  for (size_t bits = 0; bits < kLitPrograms; ++bits) {
+    std::string defines;
+    if (!(bits & kSamplesShadows)) defines += "#define NO_SHADOWS\n";
+    if (!(bits & kFogs)) defines += "#define NO_FOG\n";
+    lit_[bits] = gl::BuildProgram("lit shape", shaders::kLitVertex, shaders::kLitFragment, gles, error,
+                                  defines.c_str());
+    if (!lit_[bits]) return false;
+    litUniforms_[bits] = litUniforms(lit_[bits]);
+  }
   instanceBuffer_.Create();
 
   shadowMap_ = gl::MakeTexture();
@@ -162,6 +164,8 @@ void ScenePass::Collect(const SceneView& view, const std::vector<ShapeModel*>& m
     item.castsShadow = view.shadows && model->castsShadows && sun.MayContain(centre, radius);
     if (!item.inView && !item.castsShadow) continue;
     item.distance = glm::distance(centre, view.cameraPosition);
+    // No point of it is farther than this, so the fog of all of it is nil.
+    item.fogged = view.fogEnd > view.fogStart && item.distance + radius > view.fogStart;
     const float across = 2.0f * finest.radius * LongestAxis(item.matrix);
     const float onScreen = across * pixelsPerUnit / std::max(item.distance, 1e-3f);
     item.mesh = &MeshFor(model->shape, parameter, MeshDetailFor(model->shape, onScreen));
@@ -272,10 +276,11 @@ void ScenePass::FitShadowRect(const SceneView& view) {
 void ScenePass::SortOpaqueByMesh() {
   std::sort(opaque_.begin(), opaque_.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
-  meshRank_.assign(meshes_.size() * 2, -1);
+  meshRank_.assign(meshes_.size() * kLitPrograms, -1);
   int ranks = 0;
   for (DrawItem& item : opaque_) {
-    int& rank = meshRank_[static_cast<size_t>(item.mesh->id) * 2 + (item.receivesShadow ? 1 : 0)];
+    int& rank = meshRank_[static_cast<size_t>(item.mesh->id) * kLitPrograms +
+                          static_cast<size_t>(LitProgramFor(item))];
     if (rank < 0) rank = ranks++;
     item.rank = rank;
   }
@@ -284,11 +289,15 @@ void ScenePass::SortOpaqueByMesh() {
   });
 }
 
-void ScenePass::AddInstance(const DrawItem& item, const GpuMesh* mesh, bool shadowed,
+int ScenePass::LitProgramFor(const DrawItem& item) {
+  return (item.receivesShadow ? kSamplesShadows : 0) | (item.fogged ? kFogs : 0);
+}
+
+void ScenePass::AddInstance(const DrawItem& item, const GpuMesh* mesh, int program,
                             std::vector<Batch>& batches) {
   const int at = static_cast<int>(instances_.size());
-  if (batches.empty() || batches.back().mesh != mesh || batches.back().shadowed != shadowed)
-    batches.push_back({mesh, shadowed, at, 0});
+  if (batches.empty() || batches.back().mesh != mesh || batches.back().program != program)
+    batches.push_back({mesh, program, at, 0});
   ++batches.back().instanceCount;
   const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(item.matrix));
   const ShapeModel& model = *item.model;
@@ -314,11 +323,11 @@ void ScenePass::BuildBatches() {
   std::sort(casters_.begin(), casters_.end(), [](const DrawItem* a, const DrawItem* b) {
     return a->shadowMesh->id < b->shadowMesh->id;
   });
-  for (const DrawItem* item : casters_) AddInstance(*item, item->shadowMesh, false, shadowBatches_);
+  for (const DrawItem* item : casters_) AddInstance(*item, item->shadowMesh, 0, shadowBatches_);
   for (const DrawItem& item : opaque_)
-    if (item.inView) AddInstance(item, item.mesh, item.receivesShadow, opaqueBatches_);
+    if (item.inView) AddInstance(item, item.mesh, LitProgramFor(item), opaqueBatches_);
   for (const DrawItem& item : seeThrough_)
-    if (item.inView) AddInstance(item, item.mesh, item.receivesShadow, seeThroughBatches_);
+    if (item.inView) AddInstance(item, item.mesh, LitProgramFor(item), seeThroughBatches_);
   if (!instances_.empty())
     instanceBuffer_.Upload(instances_.data(), instances_.size() * sizeof(Instance));
 }
@@ -388,7 +397,7 @@ void ScenePass::SetLitUniforms(const gl::Program& program, const LitUniforms& at
 void ScenePass::DrawBatches(const std::vector<Batch>& batches, RenderStats& stats) {
   const gl::Program* current = nullptr;
   for (const Batch& batch : batches) {
-    const gl::Program& program = batch.shadowed ? lit_ : unshadowed_;
+    const gl::Program& program = lit_[static_cast<size_t>(batch.program)];
     if (&program != current) {
       glUseProgram(program.Id());
       current = &program;
@@ -464,8 +473,7 @@ void ScenePass::Draw(const SceneView& view, glm::ivec2 drawable, RenderStats& st
     drawn.shadows = shadowsDrawn_;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowMap_.Id());
-    SetLitUniforms(lit_, lit, drawn);
-    SetLitUniforms(unshadowed_, unshadowedU, drawn);
+    for (size_t bits = 0; bits < kLitPrograms; ++bits) SetLitUniforms(lit_[bits], litUniforms_[bits], drawn);
     DrawBatches(opaqueBatches_, stats);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);

@@ -8,6 +8,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
+#include <array>
 #include <deque>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ class ScenePass {
     // Whether some caster's shadow can reach it; the others are drawn
     // without looking at the shadow map.
     bool receivesShadow = false;
+    // Whether some of it lies beyond where the fog begins; the others are
+    // drawn without working the fog out.
+    bool fogged = false;
     float radius = 0.0f;  // of its bounding sphere about matrix[3]
     float bottom = 0.0f, top = 0.0f;  // its lowest and highest point
   };
@@ -81,7 +85,7 @@ class ScenePass {
   // Consecutive instances of one mesh: one draw call.
   struct Batch {
     const GpuMesh* mesh = nullptr;
-    bool shadowed = false;  // drawn with the program that samples the shadow map
+    int program = 0;  // which of the lit programs draws it (LitProgram bits)
     int firstInstance = 0;
     int instanceCount = 0;
   };
@@ -100,7 +104,9 @@ class ScenePass {
   // The texels of the map a shadow on something in view can come from.
   void FitShadowRect(const SceneView& view);
   void SortOpaqueByMesh();
-  void AddInstance(const DrawItem& item, const GpuMesh* mesh, bool shadowed,
+  // The lit program for an item: the bits of LitProgram it needs.
+  static int LitProgramFor(const DrawItem& item);
+  void AddInstance(const DrawItem& item, const GpuMesh* mesh, int program,
                    std::vector<Batch>& batches);
   void BuildBatches();
   void BindInstances(const GpuMesh& mesh, int firstInstance) const;
@@ -124,8 +130,14 @@ class ScenePass {
   glm::ivec4 shadowRect_{0}, drawnShadowRect_{0};
   std::vector<glm::mat4> shadowMatrices_;
   std::vector<const GpuMesh*> shadowMeshes_;
-  // lit_ samples the shadow map; unshadowed_ is the same lighting without it.
-  gl::Program depth_, lit_, unshadowed_;
+  // The lit shapes' programs, one for each set of LitProgram bits: the
+  // same lighting, compiled without the terms a model's place makes
+  // exactly nothing (a software rasteriser pays for every term on every
+  // pixel, whatever it adds).
+  enum LitProgram : int { kSamplesShadows = 1, kFogs = 2, kLitPrograms = 4 };
+  gl::Program depth_;
+  std::array<gl::Program, kLitPrograms> lit_;
+  std::array<LitUniforms, kLitPrograms> litUniforms_{};
   SkyDome sky_;
   gl::Texture shadowMap_;
   gl::Framebuffer shadowTarget_;
@@ -141,7 +153,6 @@ class ScenePass {
   std::vector<Batch> shadowBatches_, opaqueBatches_, seeThroughBatches_;
   gl::StreamBuffer instanceBuffer_;
 
-  LitUniforms lit{}, unshadowedU{};
   GLint depthLightViewProjection_ = -1;
 };
 

@@ -168,9 +168,15 @@ void main() {
   float rim = edge * edge * edge * 0.22;
   vec3 colour = vColour.rgb * (ambient + uSunColour * sun) + uSunColour * highlight +
                 uAmbientSky * rim;
+  // Models wholly nearer than the fog's start are drawn by the program
+  // compiled with NO_FOG: their fog is nil on every pixel.
+#ifdef NO_FOG
+  fragColour = vec4(colour, vColour.a);
+#else
   float fog = uFog.y > uFog.x ? clamp((distance(vWorld, uCameraPosition) - uFog.x) /
                                           (uFog.y - uFog.x), 0.0, 1.0) : 0.0;
   fragColour = vec4(mix(colour, uFogColour, fog * fog), vColour.a);
+#endif
 }
 )";
 

@@ -25,7 +25,11 @@ namespace sky {
 // down to straight underfoot.
 struct SkyRings {
   static constexpr int kSky = 14;
-  static constexpr int kGround = 35;
+  // Rings at even steps of fog follow the fog's curve to within a level
+  // of colour from a dozen steps on; more rings only add thin triangles
+  // along the horizon, each of which costs a software rasteriser a pass
+  // over the blocks it touches.
+  static constexpr int kGround = 14;
   static constexpr int kCount = kSky + kGround;
   std::array<float, kCount> height{};
   std::array<glm::vec3, kCount> colour{};
