@@ -94,14 +94,15 @@ uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vLight;
+// The sun's box is orthographic: w is 1 everywhere, nothing to divide by.
+out vec3 vLight;
 flat out vec4 vColour;
 flat out float vGlossiness;
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
   vNormal = mat3(aNormalX.xyz, aNormalY.xyz, aNormalZ.xyz) * aNormal;
-  vLight = uLightViewProjection * world;
+  vLight = (uLightViewProjection * world).xyz;
   vColour = aColour;
   vGlossiness = aNormalX.w;
   gl_Position = uViewProjection * world;
@@ -123,7 +124,7 @@ uniform sampler2DShadow uShadowMap;
 uniform vec4 uShadowRect;  // the map's drawn part: lower left, upper right
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vLight;
+in vec3 vLight;
 flat in vec4 vColour;
 flat in float vGlossiness;
 out vec4 fragColour;
@@ -139,7 +140,7 @@ float SunVisibility(vec3 n, vec3 toSun) {
   return 1.0;
 #else
   if (uShadowsOn < 0.5) return 1.0;
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  vec3 p = vLight * 0.5 + 0.5;
   // Only the part of the map where a shadow can fall on something in view
   // is drawn: the rest of it is not read.
   if (p.x <= uShadowRect.x || p.x >= uShadowRect.z || p.y <= uShadowRect.y ||
