@@ -305,6 +305,50 @@ TEST_F(RenderFrameTest, ACasterOutOfSightStillThrowsItsShadowIntoView) {
       << "shadow " << s.r << "," << s.g << "," << s.b << " lit " << l.r << "," << l.g << "," << l.b;
 }
 
+// Models wholly nearer than the fog's start are drawn without working the
+// fog out; one that only begins there, its middle inside the clear range,
+// must still fade into the fog where it runs on beyond it.
+TEST_F(RenderFrameTest, FogCoversTheFarPartOfAModelThatBeginsNearTheCamera) {
+  struct Case {
+    const char* name;
+    float fogStart, fogEnd;
+    bool farEndFogged;
+  } cases[] = {{"fog from 12 to 30", 12.0f, 30.0f, true},
+               {"fog from 100 to 300", 100.0f, 300.0f, false}};
+  for (const Case& c : cases) {
+    World world;
+    world.CreateEmptyScene(0, "Fog");
+    SceneObject* cameraObject = world.CreateObject("Camera");
+    cameraObject->GetTransform().SetLocalPosition({0, 3, 0});
+    cameraObject->GetTransform().SetLocalEulerAngles({15, 0, 0});
+    auto* camera = cameraObject->Add<ViewCamera>();
+    camera->skyHorizonColour = {0.95f, 0.85f, 0.2f, 1.0f};
+    camera->fogStart = c.fogStart;
+    camera->fogEnd = c.fogEnd;
+    // A floor from behind the camera to 28 ahead: its middle, 8 ahead, is
+    // nearer than either fog's start.
+    SceneObject* floor = world.CreateObject("Floor");
+    floor->GetTransform().SetLocalPosition({0, -0.5f, 8});
+    auto* model = floor->Add<ShapeModel>();
+    model->size = {4, 1, 40};
+    model->colour = {0.1f, 0.2f, 0.9f, 1.0f};
+    model->glossiness = 0.0f;
+    world.Frame(1.0 / 60.0);
+    window_->Render(&world);
+    window_->Capture(picture_);
+    window_->Present();
+    const glm::ivec2 nearPixel = PixelOf(*camera, {0, 0, 6});
+    const glm::ivec2 farPixel = PixelOf(*camera, {0, 0, 26});
+    const Rgb nearEnd = At(nearPixel.x, nearPixel.y), farEnd = At(farPixel.x, farPixel.y);
+    EXPECT_GT(nearEnd.b, 2 * nearEnd.r) << c.name << ": the near end keeps its own colour";
+    if (c.farEndFogged) {
+      EXPECT_GT(farEnd.r, nearEnd.r + 100) << c.name << ": " << farEnd.r << "," << farEnd.g << "," << farEnd.b;
+    } else {
+      EXPECT_LT(farEnd.r, nearEnd.r + 50) << c.name << ": " << farEnd.r << "," << farEnd.g << "," << farEnd.b;
+    }
+  }
+}
+
 TEST_F(RenderFrameTest, ModelsOfOneShapeKeepTheirOwnPlacesColoursAndSizes) {
   // Drawn together in one call; each still brings its own transform,
   // size and colour. The small far sphere takes a coarse mesh.
