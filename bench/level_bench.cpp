@@ -181,7 +181,9 @@ class FairBaseline {
     }
   }
 
-  void Step() {
+  // Never inlined, so that a profiler can count its instructions alone
+  // (callgrind's --toggle-collect), as it can the game's World::Frame.
+  [[gnu::noinline]] void Step() {
     dynamics_.stepSimulation(kPhysicsStep, 0);
     for (btPairCachingGhostObject* ghost : ghosts_) {
       btBroadphasePairArray& pairs = ghost->getOverlappingPairCache()->getOverlappingPairArray();

@@ -157,13 +157,15 @@ BonePose PartAnimator::Runtime::PoseOf(size_t bone) const {
   return pose;
 }
 
+PartAnimator::Runtime::LayerKey PartAnimator::Runtime::KeyOf(const LayerRun& l) {
+  return {l.current, l.previous, l.time, l.previousTime, l.blendElapsed, l.blendLength, l.weight};
+}
+
 bool PartAnimator::Runtime::SameAsShown() const {
   if (!shownValid_ || shownKeys_.size() != layers.size() || shownPoses_.size() != bones.size())
     return false;
   for (size_t i = 0; i < layers.size(); ++i) {
-    const LayerRun& l = layers[i];
-    const LayerKey key{l.current,      l.previous,    l.time,  l.previousTime,
-                       l.blendElapsed, l.blendLength, l.weight};
+    const LayerKey key = KeyOf(layers[i]);
     // Bit for bit: equal bits give equal poses.
     if (std::memcmp(&key, &shownKeys_[i], sizeof key) != 0) return false;
   }
@@ -173,11 +175,7 @@ bool PartAnimator::Runtime::SameAsShown() const {
 void PartAnimator::Runtime::Apply() const {
   if (!SameAsShown()) {
     shownKeys_.resize(layers.size());
-    for (size_t i = 0; i < layers.size(); ++i) {
-      const LayerRun& l = layers[i];
-      shownKeys_[i] = {l.current,      l.previous,    l.time,  l.previousTime,
-                       l.blendElapsed, l.blendLength, l.weight};
-    }
+    for (size_t i = 0; i < layers.size(); ++i) shownKeys_[i] = KeyOf(layers[i]);
     shownPoses_.resize(bones.size());
     for (size_t i = 0; i < bones.size(); ++i) shownPoses_[i] = PoseOf(i);
     shownValid_ = true;

@@ -100,6 +100,7 @@ struct PartAnimator::Runtime {
     float time, previousTime, blendElapsed, blendLength, weight;
   };
   static_assert(sizeof(LayerKey) == 7 * 4, "compared as bytes: no padding");
+  static LayerKey KeyOf(const LayerRun& layer);
   bool SameAsShown() const;
 
   PartAnimator* owner_;
