@@ -349,6 +349,23 @@ TEST_F(RenderFrameTest, FogCoversTheFarPartOfAModelThatBeginsNearTheCamera) {
   }
 }
 
+// A plane has one face and shows from both sides; seen from below it is lit
+// as a face turned down, like the bottom of a box.
+TEST_F(RenderFrameTest, APlaneSeenFromBelowIsLitLikeTheBottomOfABox) {
+  ViewCamera* camera = AddCamera({0, -6, 0}, {-90, 0, 0});  // straight up
+  const Colour colour{0.8f, 0.5f, 0.3f, 1.0f};
+  AddModel(ShapeKind::Plane, {-1.5f, 0, 0}, {2, 0, 2}, colour)->glossiness = 0.0f;
+  AddModel(ShapeKind::Box, {1.5f, 0.05f, 0}, {2, 0.1f, 2}, colour)->glossiness = 0.0f;
+  Draw();
+  const glm::ivec2 planeAt = PixelOf(*camera, {-1.5f, 0, 0});
+  const glm::ivec2 boxAt = PixelOf(*camera, {1.5f, 0, 0});
+  const Rgb plane = At(planeAt.x, planeAt.y), box = At(boxAt.x, boxAt.y);
+  EXPECT_GT(plane.r, plane.b + 40) << "the plane's underside is drawn in its colour";
+  EXPECT_NEAR(plane.r, box.r, 2);
+  EXPECT_NEAR(plane.g, box.g, 2);
+  EXPECT_NEAR(plane.b, box.b, 2);
+}
+
 TEST_F(RenderFrameTest, ModelsOfOneShapeKeepTheirOwnPlacesColoursAndSizes) {
   // Drawn together in one call; each still brings its own transform,
   // size and colour. The small far sphere takes a coarse mesh.

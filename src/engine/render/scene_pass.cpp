@@ -61,6 +61,7 @@ bool ScenePass::Init(bool gles, std::string& error) {
     std::string defines;
     if (!(bits & kSamplesShadows)) defines += "#define NO_SHADOWS\n";
     if (!(bits & kFogs)) defines += "#define NO_FOG\n";
+    if (bits & kFlatFaces) defines += "#define FLAT_FACES\n";
     lit_[bits] = gl::BuildProgram("lit shape", shaders::kLitVertex, shaders::kLitFragment, gles, error,
                                   defines.c_str());
     if (!lit_[bits]) return false;
@@ -290,7 +291,8 @@ void ScenePass::SortOpaqueByMesh() {
 }
 
 int ScenePass::LitProgramFor(const DrawItem& item) {
-  return (item.receivesShadow ? kSamplesShadows : 0) | (item.fogged ? kFogs : 0);
+  return (item.receivesShadow ? kSamplesShadows : 0) | (item.fogged ? kFogs : 0) |
+         (IsRound(item.model->shape) ? 0 : kFlatFaces);
 }
 
 void ScenePass::AddInstance(const DrawItem& item, const GpuMesh* mesh, int program,

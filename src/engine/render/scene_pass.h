@@ -134,7 +134,7 @@ class ScenePass {
   // same lighting, compiled without the terms a model's place makes
   // exactly nothing (a software rasteriser pays for every term on every
   // pixel, whatever it adds).
-  enum LitProgram : int { kSamplesShadows = 1, kFogs = 2, kLitPrograms = 4 };
+  enum LitProgram : int { kSamplesShadows = 1, kFogs = 2, kFlatFaces = 4, kLitPrograms = 8 };
   gl::Program depth_;
   std::array<gl::Program, kLitPrograms> lit_;
   std::array<LitUniforms, kLitPrograms> litUniforms_{};

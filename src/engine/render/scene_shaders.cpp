@@ -93,15 +93,33 @@ layout(location = 9) in vec4 aColour;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vWorld;
-out vec3 vNormal;
 // The sun's box is orthographic: w is 1 everywhere, nothing to divide by.
 out vec3 vLight;
 flat out vec4 vColour;
 flat out float vGlossiness;
+#ifdef FLAT_FACES
+// Boxes and planes (FLAT_FACES): every vertex of a face has the face's
+// normal, so the normal and the sky's light on each side of the face are
+// the same on all its pixels and are worked out here, once a face.
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+flat out vec3 vFaceNormal;
+flat out vec3 vAmbientFront;
+flat out vec3 vAmbientBack;
+#else
+out vec3 vNormal;
+#endif
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
+#ifdef FLAT_FACES
+  vec3 n = normalize(mat3(aNormalX.xyz, aNormalY.xyz, aNormalZ.xyz) * aNormal);
+  vFaceNormal = n;
+  vAmbientFront = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vAmbientBack = mix(uAmbientGround, uAmbientSky, -n.y * 0.5 + 0.5);
+#else
   vNormal = mat3(aNormalX.xyz, aNormalY.xyz, aNormalZ.xyz) * aNormal;
+#endif
   vLight = (uLightViewProjection * world).xyz;
   vColour = aColour;
   vGlossiness = aNormalX.w;
@@ -123,8 +141,14 @@ uniform float uShadowsOn;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uShadowRect;  // the map's drawn part: lower left, upper right
 in vec3 vWorld;
-in vec3 vNormal;
 in vec3 vLight;
+#ifdef FLAT_FACES
+flat in vec3 vFaceNormal;
+flat in vec3 vAmbientFront;
+flat in vec3 vAmbientBack;
+#else
+in vec3 vNormal;
+#endif
 flat in vec4 vColour;
 flat in float vGlossiness;
 out vec4 fragColour;
@@ -154,13 +178,18 @@ float SunVisibility(vec3 n, vec3 toSun) {
 }
 
 void main() {
+#ifdef FLAT_FACES
+  vec3 n = gl_FrontFacing ? vFaceNormal : -vFaceNormal;
+  vec3 ambient = gl_FrontFacing ? vAmbientFront : vAmbientBack;
+#else
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+#endif
   vec3 toSun = -uSunDirection;
   vec3 toEye = normalize(uCameraPosition - vWorld);
   float facing = max(dot(n, toSun), 0.0);
   float sun = facing * SunVisibility(n, toSun);
-  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
   vec3 halfway = normalize(toSun + toEye);
   float shininess = mix(8.0, 120.0, vGlossiness);
   float highlight = pow(max(dot(n, halfway), 0.0), shininess) * vGlossiness * sun;
