@@ -1,5 +1,7 @@
 // The physics world's colliders: registration, their role (static,
 // trigger or part of a body) and following their objects.
+#include <bit>
+
 #include "engine/physics/collider_shape.h"
 #include "engine/physics/physics_memory.h"
 #include "engine/physics/physics_world.h"
@@ -14,8 +16,13 @@ void PhysicsWorld::AddCollider(Collider& c) {
   if (s.serial == 0) s.serial = nextColliderSerial_++;
   s.slot = static_cast<int>(colliders_.size());
   colliders_.push_back(&s);
-  // Two tree nodes a collider, ready for when it starts or stops moving.
+  // Two tree nodes a collider, ready for when it starts or stops moving,
+  // and room in the stack each broadphase tree's pair search grows (by
+  // doubling, from 128) as the trees fill.
   physics_memory::ReserveSpare(2 * colliders_.size() + 16);
+  const int pairStack = 128 << std::bit_width((4 * colliders_.size() + 127) / 128 - 1);
+  for (btDbvt& tree : broadphase_.m_sets)
+    if (tree.m_stkStack.capacity() < pairStack) tree.m_stkStack.reserve(pairStack);
   s.object.setUserPointer(&s);
   // Everything but the shape kind is rebuilt from the current fields.
   s.built.version = ~uint64_t{0};
