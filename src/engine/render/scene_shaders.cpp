@@ -187,7 +187,10 @@ void main() {
   vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
 #endif
   vec3 toSun = -uSunDirection;
-  vec3 toEye = normalize(uCameraPosition - vWorld);
+  vec3 eye = uCameraPosition - vWorld;
+  float eyeSquared = dot(eye, eye);
+  float eyeInverse = inversesqrt(eyeSquared);
+  vec3 toEye = eye * eyeInverse;
   float facing = max(dot(n, toSun), 0.0);
   float sun = facing * SunVisibility(n, toSun);
   vec3 halfway = normalize(toSun + toEye);
@@ -203,8 +206,9 @@ void main() {
 #ifdef NO_FOG
   fragColour = vec4(colour, vColour.a);
 #else
-  float fog = uFog.y > uFog.x ? clamp((distance(vWorld, uCameraPosition) - uFog.x) /
-                                          (uFog.y - uFog.x), 0.0, 1.0) : 0.0;
+  // Only models with some of them in a fog that ends beyond where it
+  // starts are drawn by this program: uFog.y > uFog.x.
+  float fog = clamp((eyeSquared * eyeInverse - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
   fragColour = vec4(mix(colour, uFogColour, fog * fog), vColour.a);
 #endif
 }
