@@ -118,6 +118,14 @@ struct Shape {
 
 class ScreenLayoutTest : public ::testing::TestWithParam<Shape> {
  protected:
+  // A returning player (the tutorial done) on this test's screen.
+  void UseShape() const {
+    const Shape shape = GetParam();
+    store::Close();
+    store::SetInt(PlayerPrefKeys::FinishedTutorialLevel, 1);
+    device::SetScreenSize(shape.w, shape.h);
+    if (shape.safe.z > 0.0f) device::SetSafeArea(shape.safe);
+  }
   ~ScreenLayoutTest() override {
     device::SetScreenSize(540, 960);
     device::ClearSafeArea();
@@ -126,11 +134,7 @@ class ScreenLayoutTest : public ::testing::TestWithParam<Shape> {
 };
 
 TEST_P(ScreenLayoutTest, StartAndEndScreensFitWithoutOverlaps) {
-  const Shape shape = GetParam();
-  store::Close();
-  store::SetInt(PlayerPrefKeys::FinishedTutorialLevel, 1);
-  device::SetScreenSize(shape.w, shape.h);
-  if (shape.safe.z > 0.0f) device::SetSafeArea(shape.safe);
+  UseShape();
   World world;
   ASSERT_TRUE(world.LoadSceneNow(2));
   world.Frames(90);  // the start screen has finished showing
@@ -166,11 +170,7 @@ TEST_P(ScreenLayoutTest, StartAndEndScreensFitWithoutOverlaps) {
 // settings button. It covers the start screen on purpose, so only the
 // panel itself and its own title, toggles and close control are checked.
 TEST_P(ScreenLayoutTest, SettingsPanelFitsWithoutOverlaps) {
-  const Shape shape = GetParam();
-  store::Close();
-  store::SetInt(PlayerPrefKeys::FinishedTutorialLevel, 1);
-  device::SetScreenSize(shape.w, shape.h);
-  if (shape.safe.z > 0.0f) device::SetSafeArea(shape.safe);
+  UseShape();
   World world;
   // From the boot scene, which brings the header and the panel with it.
   ASSERT_TRUE(world.LoadSceneNow(0));
@@ -188,13 +188,7 @@ TEST_P(ScreenLayoutTest, SettingsPanelFitsWithoutOverlaps) {
   AddChildren(panel, inside);
   ASSERT_GE(inside.size(), 5u);  // title, sound, vibration, music, close
   ExpectLaidOutCleanly(inside, "settings panel");
-  for (const UIButton* b : world.FindAllInScenes<UIButton>()) {
-    const SceneObject& o = b->Object();
-    if (!o.ActiveInHierarchy() || o.Parent() != panel) continue;
-    const UIBox box = o.Get<UIRect>()->ScreenBox();
-    EXPECT_GE(std::min(box.width, box.height), kMinTouchPixels)
-        << o.name << " is too small to touch on the settings panel";
-  }
+  ExpectButtonsBigEnough(world, "settings panel");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenLayoutTest,
