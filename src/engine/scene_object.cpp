@@ -19,7 +19,6 @@ Component::~Component() {
   }
 }
 
-
 bool Component::IsActiveAndEnabled() const {
   return enabled_ && object_ && object_->ActiveInHierarchy() && !destroyQueued_;
 }

@@ -72,7 +72,7 @@ glm::mat4 Transform::LocalMatrix() const {
 }
 
 const glm::mat4& Transform::InverseWorldMatrix() const {
-  if (inverseDirty_ || dirty_) {
+  if (inverseDirty_) {
     inverseWorld_ = glm::inverse(WorldMatrix());
     inverseDirty_ = false;
   }

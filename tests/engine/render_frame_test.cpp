@@ -74,6 +74,12 @@ class RenderFrameTest : public ::testing::Test {
     o->GetTransform().SetLocalEulerAngles(euler);
     return o->Add<ViewCamera>();
   }
+  // A sun shining along `direction`.
+  void AddSunTowards(glm::vec3 direction) {
+    SceneObject* o = world_.CreateObject("Sun");
+    o->GetTransform().LookAt(direction);
+    o->Add<SunLight>();
+  }
   ShapeModel* AddModel(ShapeKind shape, glm::vec3 position, glm::vec3 size, Colour colour) {
     SceneObject* o = world_.CreateObject("Model");
     o->GetTransform().SetLocalPosition(position);
@@ -236,11 +242,9 @@ TEST_F(RenderFrameTest, WhatIsToTheCamerasRightShowsOnTheRightAndUpShowsUp) {
 
 TEST_F(RenderFrameTest, SunShadowDarkensTheGroundBehindABox) {
   ViewCamera* camera = AddCamera({0, 12, 0}, {90, 0, 0});  // straight down
-  SceneObject* sunObject = world_.CreateObject("Sun");
   // Down and towards +x: the box at 2 units up throws its shadow 1 to 2
   // units along +x.
-  sunObject->GetTransform().LookAt(glm::vec3(0.5f, -1.0f, 0.0f));
-  sunObject->Add<SunLight>();
+  AddSunTowards(glm::vec3(0.5f, -1.0f, 0.0f));
   AddModel(ShapeKind::Plane, {0, 0, 0}, {20, 0, 20}, {0.9f, 0.9f, 0.9f, 1.0f});
   AddModel(ShapeKind::Box, {0, 2, 0}, glm::vec3(1.0f), {0.2f, 0.4f, 0.9f, 1.0f});
   Draw();
@@ -255,10 +259,8 @@ TEST_F(RenderFrameTest, SunShadowDarkensTheGroundBehindABox) {
 // that goes, must take its shadow with it in the very next frame.
 TEST_F(RenderFrameTest, AShadowFollowsItsCasterFrameByFrame) {
   ViewCamera* camera = AddCamera({0, 12, 0}, {90, 0, 0});
-  SceneObject* sunObject = world_.CreateObject("Sun");
   // As above: the shadow falls 1 to 2 units along +x of the box.
-  sunObject->GetTransform().LookAt(glm::vec3(0.5f, -1.0f, 0.0f));
-  sunObject->Add<SunLight>();
+  AddSunTowards(glm::vec3(0.5f, -1.0f, 0.0f));
   AddModel(ShapeKind::Plane, {0, 0, 0}, {20, 0, 20}, {0.9f, 0.9f, 0.9f, 1.0f});
   ShapeModel* box = AddModel(ShapeKind::Box, {0, 2, -3}, glm::vec3(1.0f), {0.2f, 0.4f, 0.9f, 1.0f});
   const glm::ivec2 near = PixelOf(*camera, {1.5f, 0.0f, -3.0f});
@@ -291,9 +293,7 @@ TEST_F(RenderFrameTest, ACasterOutOfSightStillThrowsItsShadowIntoView) {
   // The camera looks straight down; the box hangs above and behind it,
   // where the camera cannot see it, and the sun shines straight down.
   ViewCamera* camera = AddCamera({0, 12, 0}, {90, 0, 0});
-  SceneObject* sunObject = world_.CreateObject("Sun");
-  sunObject->GetTransform().LookAt(glm::vec3(0.0f, -1.0f, 0.001f));
-  sunObject->Add<SunLight>();
+  AddSunTowards(glm::vec3(0.0f, -1.0f, 0.001f));
   AddModel(ShapeKind::Plane, {0, 0, 0}, {20, 0, 20}, {0.9f, 0.9f, 0.9f, 1.0f});
   AddModel(ShapeKind::Box, {0, 14, 0}, {3, 1, 3}, {0.9f, 0.1f, 0.1f, 1.0f});
   Draw();

@@ -165,7 +165,7 @@ void ScenePass::Collect(const SceneView& view, const std::vector<ShapeModel*>& m
     item.castsShadow = view.shadows && model->castsShadows && sun.MayContain(centre, radius);
     if (!item.inView && !item.castsShadow) continue;
     item.distance = glm::distance(centre, view.cameraPosition);
-    // No point of it is farther than this, so the fog of all of it is nil.
+    // Unfogged only when no point of it lies beyond where the fog begins.
     item.fogged = view.fogEnd > view.fogStart && item.distance + radius > view.fogStart;
     const float across = 2.0f * finest.radius * LongestAxis(item.matrix);
     const float onScreen = across * pixelsPerUnit / std::max(item.distance, 1e-3f);
@@ -330,6 +330,9 @@ void ScenePass::BuildBatches() {
     if (item.inView) AddInstance(item, item.mesh, LitProgramFor(item), opaqueBatches_);
   for (const DrawItem& item : seeThrough_)
     if (item.inView) AddInstance(item, item.mesh, LitProgramFor(item), seeThroughBatches_);
+  usedPrograms_ = 0;
+  for (const std::vector<Batch>* batches : {&opaqueBatches_, &seeThroughBatches_})
+    for (const Batch& batch : *batches) usedPrograms_ |= 1u << batch.program;
   if (!instances_.empty())
     instanceBuffer_.Upload(instances_.data(), instances_.size() * sizeof(Instance));
 }
@@ -475,7 +478,10 @@ void ScenePass::Draw(const SceneView& view, glm::ivec2 drawable, RenderStats& st
     drawn.shadows = shadowsDrawn_;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowMap_.Id());
-    for (size_t bits = 0; bits < kLitPrograms; ++bits) SetLitUniforms(lit_[bits], litUniforms_[bits], drawn);
+    // Only the programs this frame draws with (the see-through pass after
+    // the effects uses what is set here too).
+    for (size_t bits = 0; bits < kLitPrograms; ++bits)
+      if (usedPrograms_ & (1u << bits)) SetLitUniforms(lit_[bits], litUniforms_[bits], drawn);
     DrawBatches(opaqueBatches_, stats);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);

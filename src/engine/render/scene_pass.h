@@ -138,6 +138,7 @@ class ScenePass {
   gl::Program depth_;
   std::array<gl::Program, kLitPrograms> lit_;
   std::array<LitUniforms, kLitPrograms> litUniforms_{};
+  unsigned usedPrograms_ = 0;  // this frame's batches' programs, one bit each
   SkyDome sky_;
   gl::Texture shadowMap_;
   gl::Framebuffer shadowTarget_;

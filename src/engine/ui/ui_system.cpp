@@ -127,13 +127,8 @@ void UISystem::LayOutAndRecord(SceneObject& o, const UIBox& parentBox) {
     const UICanvas& c = *s.canvas;
     seenCanvases_.push_back({&c, c.referenceSize, c.landscapeReferenceSize, c.heightWeight, c.fitInside});
   } else if (rect) {
-    s.rectEnabled = rect->Enabled();
-    s.minAnchor = rect->minAnchor;
-    s.maxAnchor = rect->maxAnchor;
-    s.pivot = rect->pivot;
-    s.offset = rect->offset;
-    s.size = rect->size;
-    seenRects_.push_back({rect, s.rectEnabled, s.minAnchor, s.maxAnchor, s.pivot, s.offset, s.size});
+    s.rectFields = RectFields::Of(*rect);
+    seenRects_.push_back(seen_.size() - 1);
     box = rect->LayOutWithin(parentBox);
   }
   // `s` may move as children are recorded: nothing reads it after here.
@@ -155,20 +150,23 @@ bool UISystem::ChangedSinceLayout() {
         c.heightWeight != s.heightWeight || c.fitInside != s.fitInside)
       return true;
   }
-  // Bit for bit, which is cheaper than as numbers and runs for every rect
-  // twice a frame: equal bits are equal values, and a value equal with
-  // other bits (0 and -0) only lays the tree out once more.
+  for (size_t at : seenRects_) {
+    const Seen& s = seen_[at];
+    if (!s.rectFields.SameAs(*s.rect)) return true;
+  }
+  return false;
+}
+
+UISystem::RectFields UISystem::RectFields::Of(const UIRect& rect) {
+  return {rect.Enabled(), rect.minAnchor, rect.maxAnchor, rect.pivot, rect.offset, rect.size};
+}
+
+bool UISystem::RectFields::SameAs(const UIRect& rect) const {
   const auto same = [](const glm::vec2& a, const glm::vec2& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
   };
-  for (const SeenRect& s : seenRects_) {
-    const UIRect& r = *s.rect;
-    if (r.Enabled() != s.enabled || !same(r.minAnchor, s.minAnchor) ||
-        !same(r.maxAnchor, s.maxAnchor) || !same(r.pivot, s.pivot) || !same(r.offset, s.offset) ||
-        !same(r.size, s.size))
-      return true;
-  }
-  return false;
+  return rect.Enabled() == enabled && same(rect.minAnchor, minAnchor) && same(rect.maxAnchor, maxAnchor) &&
+         same(rect.pivot, pivot) && same(rect.offset, offset) && same(rect.size, size);
 }
 
 // Depth first, so a parent that lost a child (or was freed) is found
@@ -188,10 +186,7 @@ bool UISystem::TreeChangedSinceLayout() const {
     }
     const UIRect* rect = o->Get<UIRect>();
     if (rect != s.rect) return true;
-    if (rect && (rect->Enabled() != s.rectEnabled || rect->minAnchor != s.minAnchor ||
-                 rect->maxAnchor != s.maxAnchor || rect->pivot != s.pivot ||
-                 rect->offset != s.offset || rect->size != s.size))
-      return true;
+    if (rect && !s.rectFields.SameAs(*rect)) return true;
   }
   return false;
 }

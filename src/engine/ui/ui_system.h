@@ -48,6 +48,16 @@ class UISystem : public WorldSystem {
   // The top-down layout of one tree, recording what it read in seen_.
   void LayOutAndRecord(SceneObject& o, const UIBox& parentBox);
 
+  // What the layout reads of a rectangle.
+  struct RectFields {
+    bool enabled = false;
+    glm::vec2 minAnchor{0.0f}, maxAnchor{0.0f}, pivot{0.0f}, offset{0.0f}, size{0.0f};
+    static RectFields Of(const UIRect& rect);
+    // Bit for bit, which is cheaper than as numbers and runs for every
+    // rect twice a frame: equal bits are equal values, and a value equal
+    // with other bits (0 and -0) only lays the tree out once more.
+    bool SameAs(const UIRect& rect) const;
+  };
   // What the last layout read of each object it reached, depth first.
   struct Seen {
     Ref<SceneObject> object;
@@ -57,23 +67,18 @@ class UISystem : public WorldSystem {
     const UICanvas* canvas = nullptr;
     glm::vec2 canvasSize{0.0f};
     const UIRect* rect = nullptr;
-    bool rectEnabled = false;
-    glm::vec2 minAnchor{0.0f}, maxAnchor{0.0f}, pivot{0.0f}, offset{0.0f}, size{0.0f};
+    RectFields rectFields;
   };
   std::vector<Seen> seen_;
-  // The active rectangles and canvases of seen_, for the quick comparison.
-  struct SeenRect {
-    const UIRect* rect;
-    bool enabled;
-    glm::vec2 minAnchor, maxAnchor, pivot, offset, size;
-  };
+  // For the quick comparison: where in seen_ the active rectangles are,
+  // and what the active canvases were.
+  std::vector<size_t> seenRects_;
   struct SeenCanvas {
     const UICanvas* canvas;
     glm::vec2 referenceSize, landscapeReferenceSize;
     float heightWeight;
     bool fitInside;
   };
-  std::vector<SeenRect> seenRects_;
   std::vector<SeenCanvas> seenCanvases_;
   uint64_t treeAtLayout_ = 0;  // the tree epoch seen_ was checked against
   int screenWidth_ = 0, screenHeight_ = 0;
