@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -304,6 +305,71 @@ void BM_LevelFairBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFairBaseline)->MinTime(0.3)->Repetitions(3);
 
+// The level frame and its fair baseline timed in the same process, in
+// alternating batches: timed minutes apart, the two rows above swing by
+// half between runs on a shared machine (a neighbour's build, the clock's
+// frequency), and their ratio with them. Each iteration is one pair, a
+// batch of level frames then a batch of baseline steps, each frame and
+// each step timed alone (so both carry the clock's cost); the counters are
+// the medians over the pairs of the ratio and of both times, which a
+// burst of load in one batch does not move.
+constexpr int kPairBatch = 64;
+
+double Median(std::vector<double>& values) {
+  if (values.empty()) return 0.0;
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), mid, values.end());
+  return *mid;
+}
+
+void BM_LevelFramePaired(benchmark::State& state) {
+  std::vector<BareShape> shapes;
+  std::vector<std::vector<Segment>> casts;
+  {
+    PlayedLevel recorded;
+    if (!InPlay(state, recorded)) return;
+    shapes = LevelShapes(recorded);
+    casts = RecordCasts(recorded, 600);
+  }
+  FairBaseline fair(shapes, std::move(casts));
+  for (int i = 0; i < kWarmFrames; ++i) fair.Step();
+  auto level = std::make_unique<PlayedLevel>();
+  if (!InPlay(state, *level)) return;
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> frameTimes, baselineTimes, ratios;
+  for (auto _ : state) {
+    Clock::duration frames{};
+    for (int i = 0; i < kPairBatch; ++i) {
+      if (!level->StillPlaying()) {
+        level.reset();
+        level = std::make_unique<PlayedLevel>();
+      }
+      level->bot.BeforeFrame();
+      const Clock::time_point start = Clock::now();
+      level->world.Frame(kPhysicsStep);
+      frames += Clock::now() - start;
+    }
+    Clock::duration steps{};
+    for (int i = 0; i < kPairBatch; ++i) {
+      const Clock::time_point start = Clock::now();
+      fair.Step();
+      steps += Clock::now() - start;
+    }
+    const double frame = std::chrono::duration<double>(frames).count() / kPairBatch;
+    const double step = std::chrono::duration<double>(steps).count() / kPairBatch;
+    state.SetIterationTime(std::chrono::duration<double>(frames + steps).count());
+    frameTimes.push_back(frame * 1e6);
+    baselineTimes.push_back(step * 1e6);
+    if (step > 0.0) ratios.push_back(frame / step);
+  }
+  benchmark::DoNotOptimize(fair.Work());
+  state.counters["pairs"] = static_cast<double>(ratios.size());
+  state.counters["ratio"] = Median(ratios);
+  state.counters["frame_us"] = Median(frameTimes);
+  state.counters["baseline_us"] = Median(baselineTimes);
+}
+BENCHMARK(BM_LevelFramePaired)->MinTime(0.5)->Repetitions(3)->UseManualTime();
+
 // Heap allocations of steady frames on every level of the build list (the
 // tutorial and the regular levels; scenes without a round are skipped)
 // until the final flight begins,
@@ -382,7 +448,9 @@ BENCHMARK(BM_EveryLevelAllocations)
 
 [[maybe_unused]] const bool kRatios =
     bench::CompareTo("BM_LevelFrame", "BM_LevelBarePhysics") &&
-    bench::CompareTo("BM_LevelFrame", "BM_LevelFairBaseline", 1.5) &&
+    bench::CompareTo("BM_LevelFrame", "BM_LevelFairBaseline") &&
+    bench::Goal("BM_LevelFramePaired", "ratio",
+                "BM_LevelFrame / BM_LevelFairBaseline, paired batches (median)", 1.5) &&
     bench::Goal("BM_EveryLevelAllocations/device:0", "worst",
                 "heap allocations per steady frame, worst level, no device", 0.0) &&
     bench::Goal("BM_EveryLevelAllocations/device:1", "worst",
