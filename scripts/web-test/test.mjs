@@ -20,6 +20,7 @@ mkdirSync(outDir, { recursive: true });
 
 const MAX_PAGE_BYTES = 10 * 1000 * 1000;
 const MAX_FIRST_FRAME_MS = 3000;
+const MAX_SYNTH_SLICE_MS = 16;
 // The bot plays the tutorial and the first level in real time.
 const AUTOPLAY_TIMEOUT_MS = 240000;
 
@@ -201,6 +202,19 @@ try {
     assert(rounds[1].scene !== rounds[0].scene && rounds[1].level === 1,
       `the second round was scene ${rounds[1].scene}, level ${rounds[1].level}`);
     return rounds.map((r) => JSON.stringify(r)).join(' ');
+  });
+
+  await check('the sounds are made in slices that hold no frame up', async () => {
+    const { page, lines } = await open(browser, base, '?save=sound&log-level=info');
+    await startScreen(page, lines);
+    const ready = await until('the sounds', 60000, () => lines.find((l) => l.includes('Sounds ready:')), 250);
+    await page.close();
+    const m = /in (\d+) ms over (\d+) slices, the longest ([\d.]+) ms/.exec(ready);
+    assert(m, `unexpected line "${ready}"`);
+    // The budget is 4 ms a slice; a loaded machine may stretch one, but
+    // never to a frame's length (a clip made in one go takes many frames).
+    assert(Number(m[3]) <= MAX_SYNTH_SLICE_MS, `a slice took ${m[3]} ms`);
+    return ready.slice(ready.indexOf('Sounds ready:'));
   });
 
   await check('after a reload the saved level is the next one', async () => {

@@ -67,6 +67,22 @@ TEST_P(SynthesisedClip, EndsQuietlyOrLoopsWithoutASeam) {
     EXPECT_LE(std::abs(s[c] - s[s.size() - ch + c]), largestStep) << "channel " << c;
 }
 
+TEST_P(SynthesisedClip, MadeInSlicesOfAnySizeIsTheSameToTheBit) {
+  const synth::Recipe& recipe = GetParam();
+  const PcmClip whole = synth::Render(recipe);
+  // Odd sizes, so that slices end inside sounds, across the seams between
+  // them and inside the conversion's passes.
+  for (int64_t frames : {1, 37, 4099}) {
+    synth::ClipRender render(recipe);
+    int64_t steps = 1;
+    while (!render.Step(frames)) ++steps;
+    const PcmClip sliced = render.Take();
+    EXPECT_GT(steps, 1) << frames;
+    EXPECT_EQ(sliced.channels, whole.channels) << frames;
+    EXPECT_TRUE(sliced.samples == whole.samples) << "slices of " << frames << " frames";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryRecipe, SynthesisedClip, ::testing::ValuesIn(synth::Recipes()),
                          [](const auto& info) { return info.param.name; });
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
@@ -59,6 +60,15 @@ class SynthCache {
       Store(recipe, Render(recipe));
       return *clips_[Index(recipe)];
     }
+    if (state_[Index(recipe)] == kRendering && slicing_ && slicingRecipe_ == recipe) {
+      // Its slices run on this thread: waiting would never end.
+      lock.unlock();
+      while (!slicing_->Step(INT64_MAX)) {
+      }
+      Store(recipe, std::make_unique<PcmClip>(slicing_->Take()));
+      slicing_.reset();
+      return *clips_[Index(recipe)];
+    }
     ready_.wait(lock, [&] { return state_[Index(recipe)] == kReady; });
     return *clips_[Index(recipe)];
   }
@@ -71,16 +81,63 @@ class SynthCache {
 
   void RenderAllInBackground() {
 #ifdef __EMSCRIPTEN__
-    // A page has no threads: the clips render one at a time between the
-    // browser's frames, short ones first, on its event loop.
+    // A page has no threads: the clips render on its event loop between
+    // the browser's frames, short ones first, in slices of a few
+    // milliseconds, so that no frame waits long for the music.
     if (scheduled_) return;
     scheduled_ = true;
-    emscripten_async_call(&SynthCache::RenderNextLater, this, 0);
+    emscripten_async_call(&SynthCache::RenderSliceLater, this, 0);
 #else
     std::lock_guard lock(mutex_);
     if (worker_.joinable()) return;
     worker_ = std::thread([this] { RenderAll(); });
 #endif
+  }
+
+  // Renders on the calling thread for about `budgetMs`, clip after clip,
+  // each in steps of a small, fixed amount of work; returns false once
+  // every clip is made. A step starts only if one as long as the last
+  // still fits the budget.
+  bool RenderSlice(double budgetMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto sliceStart = Clock::now();
+    auto msSince = [](Clock::time_point t) {
+      return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
+    double stepMs = 0.0;
+    bool more = true;
+    do {
+      const auto stepStart = Clock::now();
+      bool finished = false;
+      if (!slicing_) {
+        slicingRecipe_ = Claim();
+        if (slicingRecipe_ < 0) {
+          more = false;
+          break;
+        }
+        slicing_ = std::make_unique<synth::ClipRender>(synth::Recipes()[Index(slicingRecipe_)]);
+        slicingMs_ = 0.0;
+      } else {
+        finished = slicing_->Step(kStepFrames);
+      }
+      stepMs = msSince(stepStart);
+      slicingMs_ += stepMs;
+      if (finished) {
+        Store(slicingRecipe_, std::make_unique<PcmClip>(slicing_->Take()));
+        slicing_.reset();
+        log::Debug("Sound {} synthesised in {:.1f} ms of steps",
+                   synth::Recipes()[Index(slicingRecipe_)].name, slicingMs_);
+      }
+    } while (msSince(sliceStart) + stepMs <= budgetMs);
+    const double sliceMs = msSince(sliceStart);
+    slices_.count++;
+    slices_.totalMs += sliceMs;
+    slices_.longestMs = std::max(slices_.longestMs, sliceMs);
+    if (!more)
+      log::Info(
+          "Sounds ready: {} clips synthesised in {:.0f} ms over {} slices, the longest {:.1f} ms",
+          clips_.size(), slices_.totalMs, slices_.count, slices_.longestMs);
+    return more;
   }
 
  private:
@@ -103,8 +160,9 @@ class SynthCache {
     }
     ready_.notify_all();
   }
-  // Renders the shortest clip not rendered yet; false when none is left.
-  bool RenderNext() {
+  // Marks the shortest clip not rendered yet as being rendered and returns
+  // it, or -1 when none is left.
+  int Claim() {
     const auto& recipes = synth::Recipes();
     if (order_.empty()) {
       order_.resize(recipes.size());
@@ -113,28 +171,29 @@ class SynthCache {
         return recipes[Index(a)].seconds < recipes[Index(b)].seconds;
       });
     }
+    std::lock_guard lock(mutex_);
     for (int recipe : order_) {
-      {
-        std::lock_guard lock(mutex_);
-        if (state_[Index(recipe)] != kNone) continue;
-        state_[Index(recipe)] = kRendering;
-      }
-      Store(recipe, Render(recipe));
-      return true;
+      if (state_[Index(recipe)] != kNone) continue;
+      state_[Index(recipe)] = kRendering;
+      return recipe;
     }
-    return false;
+    return -1;
   }
   void RenderAll() {
-    while (!stop_ && RenderNext()) {
-    }
+    for (int recipe; !stop_ && (recipe = Claim()) >= 0;) Store(recipe, Render(recipe));
   }
 #ifdef __EMSCRIPTEN__
-  static void RenderNextLater(void* self) {
+  static void RenderSliceLater(void* self) {
     auto* cache = static_cast<SynthCache*>(self);
-    if (!cache->stop_ && cache->RenderNext()) emscripten_async_call(&SynthCache::RenderNextLater, self, 0);
+    if (!cache->stop_ && cache->RenderSlice(kSliceBudgetMs))
+      emscripten_async_call(&SynthCache::RenderSliceLater, self, 0);
   }
   bool scheduled_ = false;
 #endif
+
+  // A step's work: about a tenth of a millisecond of synthesis on a desktop.
+  static constexpr int64_t kStepFrames = 2048;
+  static constexpr double kSliceBudgetMs = 4.0;
 
   std::mutex mutex_;
   std::condition_variable ready_;
@@ -143,6 +202,15 @@ class SynthCache {
   std::atomic<bool> stop_{false};
   std::vector<int> order_;  // recipes, shortest first (the worker's alone once it runs)
   std::thread worker_;
+  // The clip being made in slices, and what the slices took.
+  std::unique_ptr<synth::ClipRender> slicing_;
+  int slicingRecipe_ = -1;
+  double slicingMs_ = 0.0;  // its steps' time so far
+  struct {
+    int count = 0;
+    double totalMs = 0.0;
+    double longestMs = 0.0;
+  } slices_;
 };
 
 float RecipeSeconds(const synth::Recipe& r) {

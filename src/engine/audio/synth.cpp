@@ -98,42 +98,75 @@ Mix::Mix(float seconds, bool wrap)
       right_(left_.size()),
       wrap_(wrap) {}
 
-PcmClip Mix::ToPcm(float peak, int channels) {
-  // A one-shot cut at its length fades out instead of clicking.
-  if (!wrap_) {
-    const size_t fade = std::min(left_.size(), static_cast<size_t>(kOneShotFadeSeconds * kRate));
-    for (size_t i = 0; i < fade; ++i) {
-      const float g = static_cast<float>(i) / static_cast<float>(fade);
-      left_[left_.size() - 1 - i] *= g;
-      right_[right_.size() - 1 - i] *= g;
-    }
+int64_t Mix::Write(int64_t frames) {
+  int64_t written = 0;
+  while (written < frames && nextVoice_ < voices_.size()) {
+    const int64_t asked = frames - written;
+    const int64_t n = voices_[nextVoice_]->Write(asked);
+    written += n;
+    if (n < asked) voices_[nextVoice_++].reset();
   }
+  return written;
+}
+
+bool Mix::ToPcm(float peak, int channels, int64_t frames, PcmClip& out) {
+  const size_t size = left_.size();
   const float monoGain = std::sqrt(0.5f);
-  float loudest = 0.0f;
-  for (size_t i = 0; i < left_.size(); ++i) {
-    if (channels == 1) {
-      loudest = std::max(loudest, std::fabs((left_[i] + right_[i]) * monoGain));
-    } else {
-      loudest = std::max({loudest, std::fabs(left_[i]), std::fabs(right_[i])});
-    }
-  }
-  const float scale = loudest > 0.0f ? peak * 32767.0f / loudest : 0.0f;
-  auto convert = [scale](float v) {
-    return static_cast<int16_t>(std::clamp(std::lround(v * scale), -32767l, 32767l));
+  const int outChannels = channels == 1 ? 1 : 2;
+  // Where this call's work ends: `frames` further on, or at the end.
+  auto budgetEnd = [&] {
+    return static_cast<int64_t>(size - at_) <= frames ? size : at_ + static_cast<size_t>(frames);
   };
-  PcmClip pcm;
-  pcm.rate = kRate;
-  pcm.channels = channels == 1 ? 1 : 2;
-  pcm.samples.reserve(left_.size() * static_cast<size_t>(pcm.channels));
-  for (size_t i = 0; i < left_.size(); ++i) {
-    if (pcm.channels == 1) {
-      pcm.samples.push_back(convert((left_[i] + right_[i]) * monoGain));
-    } else {
-      pcm.samples.push_back(convert(left_[i]));
-      pcm.samples.push_back(convert(right_[i]));
+  if (stage_ == Stage::Fade) {
+    // A one-shot cut at its length fades out instead of clicking.
+    if (!wrap_) {
+      const size_t fade = std::min(size, static_cast<size_t>(kOneShotFadeSeconds * kRate));
+      for (size_t i = 0; i < fade; ++i) {
+        const float g = static_cast<float>(i) / static_cast<float>(fade);
+        left_[size - 1 - i] *= g;
+        right_[size - 1 - i] *= g;
+      }
     }
+    out = PcmClip{};
+    out.rate = kRate;
+    out.channels = outChannels;
+    out.samples.reserve(size * static_cast<size_t>(outChannels));
+    stage_ = Stage::Scan;
+    at_ = 0;
   }
-  return pcm;
+  if (stage_ == Stage::Scan) {
+    const size_t end = budgetEnd();
+    for (; at_ < end; ++at_) {
+      if (outChannels == 1) {
+        loudest_ = std::max(loudest_, std::fabs((left_[at_] + right_[at_]) * monoGain));
+      } else {
+        loudest_ = std::max({loudest_, std::fabs(left_[at_]), std::fabs(right_[at_])});
+      }
+    }
+    if (at_ < size) return false;
+    scale_ = loudest_ > 0.0f ? peak * 32767.0f / loudest_ : 0.0f;
+    stage_ = Stage::Convert;
+    at_ = 0;
+    return false;
+  }
+  if (stage_ == Stage::Convert) {
+    const float scale = scale_;
+    auto convert = [scale](float v) {
+      return static_cast<int16_t>(std::clamp(std::lround(v * scale), -32767l, 32767l));
+    };
+    const size_t end = budgetEnd();
+    for (; at_ < end; ++at_) {
+      if (outChannels == 1) {
+        out.samples.push_back(convert((left_[at_] + right_[at_]) * monoGain));
+      } else {
+        out.samples.push_back(convert(left_[at_]));
+        out.samples.push_back(convert(right_[at_]));
+      }
+    }
+    if (at_ < size) return false;
+    stage_ = Stage::Done;
+  }
+  return true;
 }
 
 PanGains Pan(float pan) {
@@ -146,58 +179,135 @@ float Envelope::Length() const {
   return attack + decay * kSilentTimeConstants;
 }
 
-void AddTone(Mix& mix, const Tone& t) {
-  const int64_t first = StartFrame(t.start);
-  const int64_t frames = mix.Room(first, LengthFrames(t.env));
-  if (frames <= 0) return;
-  const int64_t glideFrames = t.hzEnd > 0.0f ? std::lround(t.glide * kRate) : 0;
-  const float glideStep = GlideStep(t.hz, t.hzEnd, glideFrames);
-  const float nyquistGuard = 0.45f * kRate;
-  const float* sine = Sine().Data();
+namespace {
 
-  // Only the partials that sound, each with its own phase.
+// A tone's partials, envelope, glide and vibrato, stepped sample by sample.
+class ToneVoice : public Voice {
+ public:
+  ToneVoice(Mix& mix, const Tone& t, int64_t first, int64_t frames)
+      : frames_(frames),
+        glideFrames_(t.hzEnd > 0.0f ? std::lround(t.glide * kRate) : 0),
+        glideStep_(GlideStep(t.hz, t.hzEnd, glideFrames_)),
+        sine_(Sine().Data()),
+        env_(t.env),
+        out_(mix, first, Pan(t.pan)),
+        fadeFrames_(std::min<int64_t>(frames, std::lround(kEndFadeSeconds * kRate))),
+        hz_(t.hz),
+        vibratoHz_(t.vibratoHz),
+        vibratoDepth_(t.vibratoCents * 0.000577623f) {  // ln(2) / 1200
+    // Only the partials that sound, each with its own phase.
+    for (size_t k = 0; k < t.partials.size(); ++k) {
+      if (t.partials[k] == 0.0f) continue;
+      const float n = static_cast<float>(k + 1);
+      parts_[count_++] = {n * (1.0f + t.stretch * static_cast<float>(k)), t.partials[k] * t.amp,
+                          std::exp(-t.damping * static_cast<float>(k) / kRate), 0.0};
+    }
+  }
+
+  int64_t Write(int64_t frames) override {
+    const float nyquistGuard = 0.45f * kRate;
+    const int64_t begin = i_;
+    const int64_t end = std::min(frames_, i_ + frames);
+    for (; i_ < end; ++i_) {
+      float f = hz_;
+      if (vibratoDepth_ != 0.0f) {
+        f *= 1.0f + vibratoDepth_ * SineAt(sine_, vibratoPhase_);
+        vibratoPhase_ = Wrap(vibratoPhase_ + vibratoHz_ / kRate);
+      }
+      float sum = 0.0f;
+      for (int k = 0; k < count_; ++k) {
+        Partial& p = parts_[k];
+        const float fk = f * p.ratio;
+        // A partial above the guard would alias; it is silent until a glide
+        // brings it back, which also keeps each phase step below one cycle.
+        if (fk < nyquistGuard) {
+          sum += p.amp * SineAt(sine_, p.phase);
+          p.phase = Wrap(p.phase + fk / kRate);
+        }
+        p.amp *= p.fall;
+      }
+      float v = sum * env_.Next();
+      if (frames_ - i_ < fadeFrames_)
+        v *= static_cast<float>(frames_ - i_) / static_cast<float>(fadeFrames_);
+      out_.Put(v);
+      if (i_ < glideFrames_) hz_ *= glideStep_;
+    }
+    return end - begin;
+  }
+
+ private:
   struct Partial {
     float ratio, amp, fall;
     double phase;
   };
-  Partial parts[std::tuple_size_v<decltype(t.partials)>];
-  int count = 0;
-  for (size_t k = 0; k < t.partials.size(); ++k) {
-    if (t.partials[k] == 0.0f) continue;
-    const float n = static_cast<float>(k + 1);
-    parts[count++] = {n * (1.0f + t.stretch * static_cast<float>(k)), t.partials[k] * t.amp,
-                      std::exp(-t.damping * static_cast<float>(k) / kRate), 0.0};
-  }
-  EnvelopeRun env(t.env);
-  MixWriter out(mix, first, Pan(t.pan));
-  const int64_t fadeFrames = std::min<int64_t>(frames, std::lround(kEndFadeSeconds * kRate));
-  float hz = t.hz;
-  double vibratoPhase = 0.0;
-  const float vibratoDepth = t.vibratoCents * 0.000577623f;  // ln(2) / 1200
-  for (int64_t i = 0; i < frames; ++i) {
-    float f = hz;
-    if (vibratoDepth != 0.0f) {
-      f *= 1.0f + vibratoDepth * SineAt(sine, vibratoPhase);
-      vibratoPhase = Wrap(vibratoPhase + t.vibratoHz / kRate);
+  int64_t frames_;
+  int64_t glideFrames_;
+  float glideStep_;
+  const float* sine_;
+  Partial parts_[std::tuple_size_v<decltype(Tone::partials)>];
+  int count_ = 0;
+  EnvelopeRun env_;
+  MixWriter out_;
+  int64_t fadeFrames_;
+  float hz_;
+  double vibratoPhase_ = 0.0;
+  float vibratoHz_;
+  float vibratoDepth_;
+  int64_t i_ = 0;
+};
+
+// Filtered noise under an envelope, its corner sweeping.
+class NoiseVoice : public Voice {
+ public:
+  NoiseVoice(Mix& mix, const Noise& n, int64_t first, int64_t length, int64_t frames)
+      : frames_(frames),
+        sweep_(GlideStep(n.hz, n.hzEnd, length)),
+        fadeFrames_(std::min<int64_t>(frames, std::lround(kEndFadeSeconds * kRate))),
+        source_(n.seed),
+        env_(n.env),
+        out_(mix, first, Pan(n.pan)),
+        corner_(n.hz),
+        resonance_(n.resonance),
+        amp_(n.amp),
+        mode_(n.mode) {}
+
+  int64_t Write(int64_t frames) override {
+    const int64_t begin = i_;
+    const int64_t end = std::min(frames_, i_ + frames);
+    for (; i_ < end; ++i_) {
+      // Moving the corner every few samples is smooth enough to hear as a sweep.
+      if (i_ % 16 == 0) filter_.Set(corner_, resonance_);
+      float v = filter_.Run(source_.Next(), mode_) * amp_ * env_.Next();
+      if (frames_ - i_ < fadeFrames_)
+        v *= static_cast<float>(frames_ - i_) / static_cast<float>(fadeFrames_);
+      out_.Put(v);
+      corner_ *= sweep_;
     }
-    float sum = 0.0f;
-    for (int k = 0; k < count; ++k) {
-      Partial& p = parts[k];
-      const float fk = f * p.ratio;
-      // A partial above the guard would alias; it is silent until a glide
-      // brings it back, which also keeps each phase step below one cycle.
-      if (fk < nyquistGuard) {
-        sum += p.amp * SineAt(sine, p.phase);
-        p.phase = Wrap(p.phase + fk / kRate);
-      }
-      p.amp *= p.fall;
-    }
-    float v = sum * env.Next();
-    if (frames - i < fadeFrames)
-      v *= static_cast<float>(frames - i) / static_cast<float>(fadeFrames);
-    out.Put(v);
-    if (i < glideFrames) hz *= glideStep;
+    return end - begin;
   }
+
+ private:
+  int64_t frames_;
+  float sweep_;
+  int64_t fadeFrames_;
+  NoiseSource source_;
+  Filter filter_;
+  EnvelopeRun env_;
+  MixWriter out_;
+  float corner_;
+  float resonance_;
+  float amp_;
+  FilterMode mode_;
+  int64_t i_ = 0;
+};
+
+}  // namespace
+
+void AddTone(Mix& mix, const Tone& t) {
+  const int64_t first = StartFrame(t.start);
+  const int64_t frames = mix.Room(first, LengthFrames(t.env));
+  if (frames <= 0) return;
+  mix.Add(std::make_unique<ToneVoice>(mix, t, first, frames));
 }
 
 void Filter::Set(float hz, float resonance) {
@@ -232,22 +342,7 @@ void AddNoise(Mix& mix, const Noise& n) {
   const int64_t length = LengthFrames(n.env);
   const int64_t frames = mix.Room(first, length);
   if (frames <= 0) return;
-  const float sweep = GlideStep(n.hz, n.hzEnd, length);
-  const int64_t fadeFrames = std::min<int64_t>(frames, std::lround(kEndFadeSeconds * kRate));
-  NoiseSource source(n.seed);
-  Filter filter;
-  EnvelopeRun env(n.env);
-  MixWriter out(mix, first, Pan(n.pan));
-  float corner = n.hz;
-  for (int64_t i = 0; i < frames; ++i) {
-    // Moving the corner every few samples is smooth enough to hear as a sweep.
-    if (i % 16 == 0) filter.Set(corner, n.resonance);
-    float v = filter.Run(source.Next(), n.mode) * n.amp * env.Next();
-    if (frames - i < fadeFrames)
-      v *= static_cast<float>(frames - i) / static_cast<float>(fadeFrames);
-    out.Put(v);
-    corner *= sweep;
-  }
+  mix.Add(std::make_unique<NoiseVoice>(mix, n, first, length, frames));
 }
 
 }  // namespace sky::synth

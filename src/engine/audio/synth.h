@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/audio/pcm_clip.h"
@@ -17,11 +18,27 @@ inline constexpr float kTwoPi = 6.28318530718f;
 // Frequency of a MIDI note number (69 is A above middle C, 440 Hz).
 float NoteHz(float midi);
 
+// A sound being written into a mix. Its writing can stop after any frame
+// and go on later with the same samples, so that a long clip can be made
+// in short slices on a thread that has other work (a page's only one).
+class Voice {
+ public:
+  virtual ~Voice() = default;
+  // Writes up to `frames` more frames; returns how many it wrote, fewer
+  // only once it has written all of them.
+  virtual int64_t Write(int64_t frames) = 0;
+};
+
 // A stereo float mix of a fixed length. In a wrapping mix whatever runs
 // past the end lands at the start, so a loop's tails cross its seam.
+// Sounds added are written later, in the order added, by Write: every
+// sample sums its sounds in that order however the work is sliced, so the
+// result is the same to the bit.
 class Mix {
  public:
   explicit Mix(float seconds, bool wrap = false);
+  Mix(const Mix&) = delete;
+  Mix& operator=(const Mix&) = delete;
 
   int64_t Frames() const { return static_cast<int64_t>(left_.size()); }
   bool Wraps() const { return wrap_; }
@@ -33,14 +50,28 @@ class Mix {
     if (wrap_) return frames;
     return first >= Frames() ? 0 : std::min(frames, Frames() - first);
   }
-  // Fades a one-shot's last moments, scales so that the loudest sample
-  // reaches `peak` (0..1) and converts; one channel sums left and right.
-  PcmClip ToPcm(float peak, int channels);
+  void Add(std::unique_ptr<Voice> voice) { voices_.push_back(std::move(voice)); }
+  // Writes the sounds added for up to `frames` frames of work, one sound
+  // after another; returns the frames written, fewer once all are done.
+  int64_t Write(int64_t frames);
+  // After Write: fades a one-shot's last moments, scales so that the
+  // loudest sample reaches `peak` (0..1) and converts; one channel sums
+  // left and right. Does up to `frames` frames of work a call and returns
+  // true once `out` holds the samples.
+  bool ToPcm(float peak, int channels, int64_t frames, PcmClip& out);
 
  private:
+  enum class Stage { Fade, Scan, Convert, Done };
+
   std::vector<float> left_;
   std::vector<float> right_;
   bool wrap_;
+  std::vector<std::unique_ptr<Voice>> voices_;
+  size_t nextVoice_ = 0;
+  Stage stage_ = Stage::Fade;
+  size_t at_ = 0;  // the next frame of the scan or the conversion
+  float loudest_ = 0.0f;
+  float scale_ = 0.0f;
 };
 
 // Equal-power gains for a pan from -1 (left) to 1 (right).
@@ -106,6 +137,7 @@ struct Tone {
   float vibratoHz = 0.0f;
   float vibratoCents = 0.0f;
 };
+// Adds the tone to the mix's sounds.
 void AddTone(Mix& mix, const Tone& tone);
 
 enum class FilterMode { LowPass, BandPass, HighPass };
@@ -123,6 +155,7 @@ struct Noise {
   float resonance = 0.7f;
   uint32_t seed = 1;
 };
+// Adds the noise to the mix's sounds.
 void AddNoise(Mix& mix, const Noise& noise);
 
 // A resonant two-pole filter with low, band and high outputs.

@@ -1,6 +1,7 @@
 // The recipes of the synthesised clips: the game's sound set by name.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,24 @@ const std::vector<Recipe>& Recipes();
 std::vector<Recipe> EffectRecipes();
 std::vector<Recipe> LoopRecipes();
 
+// A recipe's clip made in steps of bounded work: its sounds one after
+// another, then the conversion to samples. The samples are the same to the
+// bit however the work is cut.
+class ClipRender {
+ public:
+  explicit ClipRender(const Recipe& recipe);
+  // Does up to `frames` frames of work; true once the samples are ready.
+  bool Step(int64_t frames);
+  // The samples, once Step has returned true.
+  PcmClip Take() { return std::move(pcm_); }
+
+ private:
+  const Recipe& recipe_;
+  Mix mix_;
+  PcmClip pcm_;
+};
+
+// The clip in one go.
 PcmClip Render(const Recipe& recipe);
 
 }  // namespace sky::synth

@@ -262,10 +262,20 @@ const std::vector<Recipe>& Recipes() {
   return all;
 }
 
+ClipRender::ClipRender(const Recipe& recipe) : recipe_(recipe), mix_(recipe.seconds, recipe.loops) {
+  recipe.render(mix_, recipe.variant);
+}
+
+bool ClipRender::Step(int64_t frames) {
+  const int64_t written = mix_.Write(frames);
+  return written < frames && mix_.ToPcm(recipe_.peak, recipe_.channels, frames - written, pcm_);
+}
+
 PcmClip Render(const Recipe& recipe) {
-  Mix mix(recipe.seconds, recipe.loops);
-  recipe.render(mix, recipe.variant);
-  return mix.ToPcm(recipe.peak, recipe.channels);
+  ClipRender render(recipe);
+  while (!render.Step(INT64_MAX)) {
+  }
+  return render.Take();
 }
 
 }  // namespace sky::synth

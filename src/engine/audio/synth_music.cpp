@@ -1,5 +1,7 @@
 // The looping clips: the flight wind and four bars of background music.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/audio/synth_clips.h"
 
@@ -18,24 +20,52 @@ constexpr float kEighth = kBeat * 0.5f;
 // gusts that repeat exactly once per loop. It runs on past the loop's end
 // and fades out there while its start fades in, so the seam is a
 // constant-power crossfade of the same sound.
+class WindLayer : public Voice {
+ public:
+  WindLayer(Mix& m, FilterMode mode, float hz, float depth, float resonance, float amp, float pan,
+            uint32_t seed)
+      : loop_(m.Frames()),
+        overlap_(std::lround(kWindOverlap * kRate)),
+        out_(m, 0, Pan(pan)),
+        noise_(seed),
+        mode_(mode),
+        hz_(hz),
+        depth_(depth),
+        resonance_(resonance),
+        amp_(amp) {}
+
+  int64_t Write(int64_t frames) override {
+    const int64_t begin = i_;
+    const int64_t end = std::min(loop_ + overlap_, i_ + frames);
+    for (; i_ < end; ++i_) {
+      const float phase = static_cast<float>(i_ % loop_) / static_cast<float>(loop_);
+      const float gust =
+          0.6f + 0.25f * std::sin(kTwoPi * phase) + 0.15f * std::sin(kTwoPi * 3.0f * phase + 1.3f);
+      if (i_ % 16 == 0) filter_.Set(hz_ * (1.0f + depth_ * (gust - 0.6f)), resonance_);
+      float fade = 1.0f;
+      if (i_ < overlap_) fade = std::sin(0.5f * 3.14159265f * static_cast<float>(i_) / overlap_);
+      if (i_ >= loop_)
+        fade = std::cos(0.5f * 3.14159265f * static_cast<float>(i_ - loop_) / overlap_);
+      const float v = filter_.Run(noise_.Next(), mode_) * amp_ * gust * fade;
+      out_.Put(v);
+    }
+    return end - begin;
+  }
+
+ private:
+  int64_t loop_;
+  int64_t overlap_;
+  MixWriter out_;
+  NoiseSource noise_;
+  Filter filter_;
+  FilterMode mode_;
+  float hz_, depth_, resonance_, amp_;
+  int64_t i_ = 0;
+};
+
 void AddWindLayer(Mix& m, FilterMode mode, float hz, float depth, float resonance, float amp,
                   float pan, uint32_t seed) {
-  const int64_t loop = m.Frames();
-  const int64_t overlap = std::lround(kWindOverlap * kRate);
-  MixWriter out(m, 0, Pan(pan));
-  NoiseSource noise(seed);
-  Filter filter;
-  for (int64_t i = 0; i < loop + overlap; ++i) {
-    const float phase = static_cast<float>(i % loop) / static_cast<float>(loop);
-    const float gust =
-        0.6f + 0.25f * std::sin(kTwoPi * phase) + 0.15f * std::sin(kTwoPi * 3.0f * phase + 1.3f);
-    if (i % 16 == 0) filter.Set(hz * (1.0f + depth * (gust - 0.6f)), resonance);
-    float fade = 1.0f;
-    if (i < overlap) fade = std::sin(0.5f * 3.14159265f * static_cast<float>(i) / overlap);
-    if (i >= loop) fade = std::cos(0.5f * 3.14159265f * static_cast<float>(i - loop) / overlap);
-    const float v = filter.Run(noise.Next(), mode) * amp * gust * fade;
-    out.Put(v);
-  }
+  m.Add(std::make_unique<WindLayer>(m, mode, hz, depth, resonance, amp, pan, seed));
 }
 
 void Wind(Mix& m, int) {
