@@ -3,7 +3,9 @@
 // the DevTools protocol and checks, as a player would see it: the start
 // screen is drawn, the bot's rounds print their round_end lines, touches
 // start a round and make the character jump, progress survives a reload,
-// and the page starts again with the server gone. Exit 0 when all pass.
+// the page starts again with the server gone, the sounds are made in short
+// slices and a flush's copy to the storage leaves the log out. Exit 0 when
+// all pass.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -195,13 +197,16 @@ try {
     // The run ends after the second round: its progress is in the browser's storage once the copy is done.
     await until('the end of the run', 10000, () => page.evaluate(() => window.Module.skyhoopSyncs > 0 &&
       !window.Module.skyhoopSyncing && Module.skyhoopRunOver));
+    const storage = await page.evaluate(() => window.Module.skyhoopStorage);
     await page.screenshot({ path: join(outDir, 'autoplay.png') });
     await page.close();
     assert(rounds[0].scene === buildScenes.indexOf('tutorial'), `the first round was scene ${rounds[0].scene}`);
     assert(rounds[0].won, 'the bot lost the tutorial');
     assert(rounds[1].scene !== rounds[0].scene && rounds[1].level === 1,
       `the second round was scene ${rounds[1].scene}, level ${rounds[1].level}`);
-    return rounds.map((r) => JSON.stringify(r)).join(' ');
+    return rounds.map((r) => JSON.stringify(r)).join(' ') +
+      `; ${storage.copies} copies to the storage wrote ${storage.files} files, ${storage.bytes} bytes` +
+      ` (${storage.logBytesSkipped} bytes of log left to the hidden page and the timer)`;
   });
 
   await check('the sounds are made in slices that hold no frame up', async () => {
@@ -259,6 +264,58 @@ try {
     await page.screenshot({ path: join(outDir, 'touch.png') });
     await page.close();
     return `x ${still.player.x.toFixed(2)} -> ${moved.player.x.toFixed(2)} after ${taps} tap(s)`;
+  });
+
+  await check('a flush\'s copy to the storage leaves the log for the hidden page', async () => {
+    const { page, lines } = await open(browser, base, '?save=storage');
+    await startScreen(page, lines);
+    // Each file of the save folder: the time of its copy in the browser's
+    // storage (0 if none) and its time in the page's memory.
+    const stored = () => page.evaluate(() => new Promise((resolve, reject) => {
+      const dir = '/save/storage';
+      const names = Module.FS.readdir(dir).filter((n) => n !== '.' && n !== '..');
+      const open = indexedDB.open('/save');
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const files = open.result.transaction('FILE_DATA').objectStore('FILE_DATA');
+        const out = {};
+        let left = names.length;
+        for (const name of names) {
+          const get = files.get(dir + '/' + name);
+          get.onsuccess = () => {
+            out[name] = [get.result ? get.result.timestamp.getTime() : 0,
+              Module.FS.stat(dir + '/' + name).mtime.getTime()];
+            if (--left === 0) resolve(out);
+          };
+        }
+      };
+    }));
+    // Does what the page's game does (a flush) or what a browser does
+    // (hiding the page), then waits for the copy it starts.
+    const copied = (what) => page.evaluate((hide) => new Promise((resolve) => {
+      const before = Module.skyhoopSyncs;
+      if (hide) {
+        // Headless tabs never hide: the page is told so as a browser tells it.
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+        document.dispatchEvent(new Event('visibilitychange'));
+      } else {
+        Module.skyhoopPersist();
+      }
+      const wait = () => (Module.skyhoopSyncs > before && !Module.skyhoopSyncing ? resolve() : setTimeout(wait, 20));
+      wait();
+    }), what === 'hide');
+    await copied('flush');
+    const afterFlush = await stored();
+    await copied('hide');
+    const afterHiding = await stored();
+    await page.close();
+    const [prefs, log] = [afterFlush['prefs.sqlite3'], afterFlush['skyhoop.log']];
+    assert(prefs && prefs[0] === prefs[1], `after a flush the store's file is not stored: ${prefs}`);
+    assert(log && log[0] < log[1], `a flush copied the log: ${log}`);
+    // The game may log its pause after the copy began: the copy holds at
+    // least the log as it was when the page was hidden.
+    assert(afterHiding['skyhoop.log'][0] >= log[1], `hidden, the log is not stored: ${afterHiding['skyhoop.log']}`);
+    return 'a flush copied the store, not the log; hiding the page copied the log';
   });
 
   await check('a hidden tab pauses the game; shown again it resumes', async () => {
