@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/content/content_library.h"
+#include "engine/content/scene_build_impl.h"
 #include "platform/schema.h"
 #include "platform/world.h"
 
@@ -446,6 +447,62 @@ TEST(ContentDocuments, AFileIsParsedOnceWhileItsBytesStay) {
 
   fs::remove(path);
   EXPECT_FALSE(library.Document(path, errors));
+  fs::remove_all(dir);
+}
+
+// A scene is planned once and built from that plan again while its file and
+// every template it places are unchanged; a change to either plans it
+// afresh, and a plan with problems is never kept, so that every build
+// reports them.
+TEST(ContentPlans, ASceneIsPlannedOnceWhileItsFilesStay) {
+  const fs::path dir = fs::temp_directory_path() / fmt::format("skyhoop-plans-{}", getpid());
+  fs::remove_all(dir);
+  fs::create_directories(dir / "scenes");
+  fs::create_directories(dir / "templates");
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << text;
+  };
+  write("build.json", R"({"scenes": ["main"]})");
+  write("layers.json", R"({"layers": ["Default"]})");
+  write("templates/piece.json", R"({"id": "piece", "components": [{"type": "LdProbe", "count": 1}]})");
+  write("scenes/main.json",
+        R"({"objects": [{"template": "piece", "id": "a", "set": {"LdProbe.count": 5}}, {"template": "piece", "id": "b"}]})");
+  WorldOptions options;
+  options.contentDir = dir.string();
+  World world(options);
+  ContentLibrary& library = world.Content();
+  // Builds the scene; the counts of a and b, or the first error.
+  std::shared_ptr<const ScenePlan> plan;
+  const auto counts = [&]() -> std::string {
+    auto build = library.BeginScene(0);
+    plan = build->Inner().planned;
+    if (!build->Failed() && build->Step(1 << 30)) build->Finish();
+    if (build->Failed()) return build->Errors().front().message;
+    const auto roots = build->TakeRoots();
+    const auto count = [&](const char* id) { return build->Ids().at(id)->Get<LdProbe>()->count; };
+    return fmt::format("{} {}", count("a"), count("b"));
+  };
+
+  EXPECT_EQ(counts(), "5 1");
+  const auto first = plan;
+  EXPECT_EQ(counts(), "5 1");
+  EXPECT_EQ(plan, first) << "an unchanged scene was planned again";
+
+  write("templates/piece.json", R"({"id": "piece", "components": [{"type": "LdProbe", "count": 2}]})");
+  EXPECT_EQ(counts(), "5 2") << "a changed template";
+  EXPECT_NE(plan, first);
+  const auto second = plan;
+  write("scenes/main.json",
+        R"({"objects": [{"template": "piece", "id": "a", "set": {"LdProbe.count": 7}}, {"template": "piece", "id": "b"}]})");
+  EXPECT_EQ(counts(), "7 2") << "a changed scene";
+  EXPECT_NE(plan, second);
+
+  fs::remove(dir / "templates" / "piece.json");
+  const std::string missing = counts();
+  EXPECT_NE(missing.find("no loadable template \"piece\""), std::string::npos) << missing;
+  EXPECT_EQ(counts(), missing) << "the second build reports the problem again";
+  write("templates/piece.json", R"({"id": "piece", "components": [{"type": "LdProbe", "count": 3}]})");
+  EXPECT_EQ(counts(), "7 3") << "the mended template";
   fs::remove_all(dir);
 }
 

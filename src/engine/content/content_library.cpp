@@ -2,7 +2,10 @@
 #include "engine/content/content_library.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <unordered_set>
@@ -186,24 +189,100 @@ bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>&
   return ReadText(path, text, errors) && ParseJson(path, text, out, errors);
 }
 
+namespace {
+
+// How long after its last change a file's stamp is trusted on its own. A
+// change lands in the file's times at the file system's granularity (up to
+// two seconds on some) from a clock that may trail the real one by a tick,
+// so a file that changed this shortly before it was read may change again
+// without a new stamp: its bytes are compared instead, until it settles.
+constexpr int64_t kSettleNanoseconds = 3'000'000'000;
+
+int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+bool StampOf(const std::string& path, ContentLibrary::FileStamp& out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  out.device = static_cast<uint64_t>(st.st_dev);
+  out.inode = static_cast<uint64_t>(st.st_ino);
+  out.size = static_cast<uint64_t>(st.st_size);
+  out.modified = Nanoseconds(st.st_mtim);
+  out.changed = Nanoseconds(st.st_ctim);
+  return true;
+}
+
+}  // namespace
+
 std::shared_ptr<const Json> ContentLibrary::Document(const std::string& path, std::vector<ContentError>& errors) {
-  // Reading the bytes is cheap next to parsing them, and comparing them is
-  // the only sure sign that the file is what was parsed (a rewrite can keep
-  // the size and, within the clock's tick, the modification time).
+  // Taken before the stamp and the read: a change after this moment gives
+  // the file a change time later than that of any settled stamp. The
+  // change time, unlike the modification time, cannot be set back, and a
+  // file replaced by another has a new inode.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  FileStamp stamp;
+  const bool stamped = StampOf(path, stamp);
+  auto it = parsed_.find(path);
+  if (it != parsed_.end() && stamped && it->second.settled && it->second.stamp == stamp) return it->second.doc;
+  // Comparing the bytes is the only sure sign while the file is unsettled
+  // (a rewrite can keep the size and, within the clock's tick, the times).
   std::string text;
   if (!ReadText(path, text, errors)) {
-    parsed_.erase(path);
+    Forget(path);
     return nullptr;
   }
-  auto it = parsed_.find(path);
-  if (it != parsed_.end() && it->second.text == text) return it->second.doc;
+  const bool settled = stamped && stamp.changed < Nanoseconds(now) - kSettleNanoseconds;
+  if (it != parsed_.end() && it->second.text == text) {
+    it->second.stamp = stamp;
+    it->second.settled = settled;
+    return it->second.doc;
+  }
   auto doc = std::make_shared<Json>();
   if (!ParseJson(path, text, *doc, errors)) {
-    parsed_.erase(path);
+    Forget(path);
     return nullptr;
   }
-  parsed_[path] = {std::move(text), doc};
+  DropPlansReading(path);
+  parsed_[path] = {std::move(text), doc, stamp, settled};
   return doc;
+}
+
+void ContentLibrary::Forget(const std::string& path) {
+  parsed_.erase(path);
+  DropPlansReading(path);
+}
+
+void ContentLibrary::DropPlansReading(const std::string& path) {
+  std::erase_if(plans_, [&](const auto& entry) {
+    const std::vector<std::string>& read = entry.second->sharedPaths;
+    return std::find(read.begin(), read.end(), path) != read.end();
+  });
+}
+
+void ContentLibrary::Plan(SceneBuild& build, const std::string& path, std::shared_ptr<const Json> doc, bool scene) {
+  const std::string key = (scene ? "S" : "T") + path;
+  if (auto it = plans_.find(key); it != plans_.end()) {
+    // Held here: reading a template that changed drops the kept plan.
+    std::shared_ptr<const ScenePlan> kept = it->second;
+    bool current = kept->shared.front() == doc;
+    std::vector<ContentError> ignored;
+    for (size_t i = 1; current && i < kept->shared.size(); ++i)
+      current = Document(kept->sharedPaths[i], ignored) == kept->shared[i];
+    if (current) {
+      UsePlan(build, std::move(kept));
+      return;
+    }
+  }
+  // A plan with problems is made again at every build, so that each one
+  // reports them.
+  const size_t before = BuildErrors(build).size();
+  std::shared_ptr<const ScenePlan> plan =
+      PlanDocument(build, std::move(doc), scene ? DocumentKind::Scene : DocumentKind::Template);
+  if (BuildErrors(build).size() == before) {
+    plans_[key] = std::move(plan);
+  } else {
+    plans_.erase(key);
+  }
 }
 
 bool ContentLibrary::LoadIndex(std::vector<ContentError>& errors) {
@@ -309,7 +388,7 @@ std::unique_ptr<SceneBuild> ContentLibrary::BeginFile(const std::string& path) {
   }
   for (auto it = root.begin(); it != root.end(); ++it)
     if (it.key() != "objects") errors.push_back({path, PointerJoin("", it.key()), fmt::format("unknown key \"{}\"", it.key())});
-  PlanDocument(*build, std::move(doc), DocumentKind::Scene);
+  Plan(*build, path, std::move(doc), true);
   return build;
 }
 
@@ -320,7 +399,7 @@ std::unique_ptr<SceneBuild> ContentLibrary::BeginTemplate(std::string_view name)
   auto build = MakeBuild(*this, path);
   std::shared_ptr<const Json> doc = Document(path, BuildErrors(*build));
   if (!doc) return build;
-  PlanDocument(*build, std::move(doc), DocumentKind::Template);
+  Plan(*build, path, std::move(doc), false);
   return build;
 }
 

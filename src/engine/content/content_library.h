@@ -2,6 +2,7 @@
 // of scenes and templates from their JSON files.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 namespace sky {
 
 class SceneBuild;
+struct ScenePlan;
 
 class ContentLibrary {
  public:
@@ -52,10 +54,26 @@ class ContentLibrary {
   // failure is not kept: the next read tries again).
   std::shared_ptr<const Json> Document(const std::string& path, std::vector<ContentError>& errors);
 
+  // What the file system says about a file: a file whose stamp is unchanged
+  // since it was read, and which had settled before that read, still holds
+  // the bytes that were read.
+  struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modified = 0, changed = 0;  // nanoseconds since the epoch
+    bool operator==(const FileStamp&) const = default;
+  };
+
  private:
   friend class SceneBuild;
   void ReadBuildList(std::vector<ContentError>& errors);
   void ReadLayerTable(std::vector<ContentError>& errors);
+  // Plans `doc`, the build's file, or takes the plan kept from an earlier
+  // build while that file and every template it placed are unchanged.
+  void Plan(SceneBuild& build, const std::string& path, std::shared_ptr<const Json> doc, bool scene);
+  // Forgets the plans that read `path`, which was parsed again or lost.
+  void DropPlansReading(const std::string& path);
+  // Forgets a file that can no longer be read or parsed.
+  void Forget(const std::string& path);
   std::string dir_;
   bool indexLoaded_ = false;
   std::vector<std::string> sceneNames_;
@@ -64,8 +82,12 @@ class ContentLibrary {
   struct ParsedFile {
     std::string text;
     std::shared_ptr<const Json> doc;
+    FileStamp stamp;
+    bool settled = false;  // the stamp alone tells whether the file changed
   };
   std::unordered_map<std::string, ParsedFile> parsed_;
+  // By file, with "S" or "T" in front for a scene's or a template's plan.
+  std::unordered_map<std::string, std::shared_ptr<const ScenePlan>> plans_;
 };
 
 // A scene (or template) being built. Objects are created inactive and

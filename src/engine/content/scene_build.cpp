@@ -27,7 +27,8 @@ bool KnownKey(const std::string& key, const char* const (&keys)[N]) {
 
 class Planner {
  public:
-  Planner(SceneBuild::Impl& impl, std::vector<ContentError>& errors) : b_(impl), errors_(errors) {}
+  Planner(ScenePlan& plan, ContentLibrary& lib, std::vector<ContentError>& errors)
+      : b_(plan), lib_(lib), errors_(errors) {}
 
   void PlanObject(const Json& node, const std::string& file, const std::string& pointer, int parent,
                   const std::string& prefix, bool fromTemplate) {
@@ -112,7 +113,7 @@ class Planner {
     if (node.contains("set")) ApplyOverrides(*copy, node["set"], file, PointerJoin(pointer, "set"), name, sources);
     if (copy->contains("id")) (*copy)["id"] = instanceId;
     const std::string innerPrefix = prefix + instanceId + "/";
-    const std::string templateFile = b_.lib->TemplatePath(name);
+    const std::string templateFile = lib_.TemplatePath(name);
     const Json& expanded = *copy;
     b_.documents.push_back(std::move(copy));
 
@@ -136,7 +137,7 @@ class Planner {
       rootNode.file = templateFile;
       // Inside the template its root may be referred to by its own id.
       if (root->contains("id") && (*root)["id"].is_string())
-        aliases_.emplace_back(innerPrefix + (*root)["id"].get<std::string>(), static_cast<int>(first));
+        b_.aliases.emplace_back(innerPrefix + (*root)["id"].get<std::string>(), static_cast<int>(first));
     }
   }
 
@@ -144,13 +145,15 @@ class Planner {
     auto it = b_.templates.find(name);
     if (it != b_.templates.end()) return it->second;
     std::vector<ContentError> readErrors;
-    std::shared_ptr<const Json> doc = b_.lib->Document(b_.lib->TemplatePath(name), readErrors);
+    std::string path = lib_.TemplatePath(name);
+    std::shared_ptr<const Json> doc = lib_.Document(path, readErrors);
     if (!doc) {
       Error(file, pointer, fmt::format("no loadable template \"{}\" ({})", name, readErrors.front().Text()));
       return nullptr;
     }
     const Json* root = doc.get();
     b_.shared.push_back(std::move(doc));
+    b_.sharedPaths.push_back(std::move(path));
     b_.templates[name] = root;
     return root;
   }
@@ -248,11 +251,9 @@ class Planner {
     errors_.push_back({file, pointer, std::move(message)});
   }
 
- public:
-  std::vector<std::pair<std::string, int>> aliases_;
-
  private:
-  SceneBuild::Impl& b_;
+  ScenePlan& b_;
+  ContentLibrary& lib_;
   std::vector<ContentError>& errors_;
   std::vector<std::string> stack_;
   int anonymous_ = 0;
@@ -274,30 +275,35 @@ SceneBuild::~SceneBuild() = default;
 
 std::vector<std::string> SceneBuild::TemplatesPlaced() const {
   std::vector<std::string> names;
-  for (const auto& [name, root] : impl_->templates) names.push_back(name);
+  for (const auto& [name, root] : impl_->planned->templates) names.push_back(name);
   return names;
 }
 
 float SceneBuild::Progress() const {
-  return impl_->plan.empty() ? 1.0f : static_cast<float>(impl_->next) / static_cast<float>(impl_->plan.size());
+  const size_t planned = impl_->Plan().size();
+  return planned == 0 ? 1.0f : static_cast<float>(impl_->next) / static_cast<float>(planned);
 }
 
 std::vector<std::unique_ptr<SceneObject>> SceneBuild::TakeRoots() { return std::move(impl_->roots); }
 
 std::unique_ptr<SceneBuild> MakeBuild(ContentLibrary& lib, const std::string& file) {
+  static const std::shared_ptr<const ScenePlan> kNothing = std::make_shared<ScenePlan>();
   auto impl = std::make_unique<SceneBuild::Impl>();
   impl->lib = &lib;
+  impl->planned = kNothing;
   impl->file = file;
   return std::make_unique<SceneBuild>(std::move(impl));
 }
 
 std::vector<ContentError>& BuildErrors(SceneBuild& build) { return SceneBuildAccess::Errors(build); }
 
-void PlanDocument(SceneBuild& build, std::shared_ptr<const Json> doc, DocumentKind kind) {
+std::shared_ptr<const ScenePlan> PlanDocument(SceneBuild& build, std::shared_ptr<const Json> doc, DocumentKind kind) {
   SceneBuild::Impl& b = build.Inner();
+  auto plan = std::make_shared<ScenePlan>();
   const Json& root = *doc;
-  b.shared.push_back(std::move(doc));
-  Planner planner(b, BuildErrors(build));
+  plan->shared.push_back(std::move(doc));
+  plan->sharedPaths.push_back(b.file);
+  Planner planner(*plan, *b.lib, BuildErrors(build));
   if (kind == DocumentKind::Scene) {
     const Json& objects = root["objects"];
     for (size_t i = 0; i < objects.size(); ++i)
@@ -305,8 +311,15 @@ void PlanDocument(SceneBuild& build, std::shared_ptr<const Json> doc, DocumentKi
   } else {
     planner.PlanObject(root, b.file, "", -1, "", false);
   }
-  b.built.resize(b.plan.size(), nullptr);
-  b.aliases = std::move(planner.aliases_);
+  UsePlan(build, plan);
+  return plan;
+}
+
+void UsePlan(SceneBuild& build, std::shared_ptr<const ScenePlan> plan) {
+  SceneBuild::Impl& b = build.Inner();
+  b.planned = std::move(plan);
+  b.next = 0;
+  b.built.assign(b.Plan().size(), nullptr);
 }
 
 // ---------------------------------------------------------------- building
@@ -431,8 +444,9 @@ void RedirectToOverrides(const PlanNode& p, std::vector<Item>& items, size_t fro
 
 bool SceneBuild::Step(int maxObjects) {
   Impl& b = *impl_;
-  for (int n = 0; n < maxObjects && b.next < b.plan.size(); ++n, ++b.next) {
-    const PlanNode& p = b.plan[b.next];
+  const std::vector<PlanNode>& plan = b.Plan();
+  for (int n = 0; n < maxObjects && b.next < plan.size(); ++n, ++b.next) {
+    const PlanNode& p = plan[b.next];
     const Json& node = *p.node;
     const size_t errorsBefore = errors_.size(), refsBefore = b.refs.size(), callsBefore = b.calls.size();
     LoadContext ctx{b.lib, &errors_, &b.refs, &b.calls, p.file, p.refPrefix, &b.required};
@@ -468,7 +482,7 @@ bool SceneBuild::Step(int maxObjects) {
       b.roots.push_back(std::move(object));
     }
   }
-  return b.next >= b.plan.size();
+  return b.next >= plan.size();
 }
 
 SceneObject* LookupId(const std::map<std::string, SceneObject*>& ids, const std::string& prefix,
@@ -555,7 +569,7 @@ bool AcceptsEventArg(ValueKind method, ValueKind event) {
 // Inside a template instance, the template's root is also known by the id
 // it has in its own file, unless that id is taken.
 void AddAliases(const SceneBuild::Impl& b, std::map<std::string, SceneObject*>& ids) {
-  for (auto& [alias, index] : b.aliases)
+  for (auto& [alias, index] : b.planned->aliases)
     if (!ids.count(alias) && b.built[static_cast<size_t>(index)]) ids[alias] = b.built[static_cast<size_t>(index)];
 }
 

@@ -106,14 +106,25 @@ std::string Got(const Json& j);
 std::string PointerJoin(const std::string& base, const std::string& key);
 std::string PointerJoin(const std::string& base, size_t index);
 
-struct SceneBuild::Impl {
-  ContentLibrary* lib = nullptr;
-  std::vector<std::unique_ptr<Json>> documents;  // made for this build
+// What planning a document gives: the objects to build in document order,
+// with the documents their nodes point into. It depends only on the parsed
+// files it read, so every build of an unchanged file shares one (a level
+// is loaded again every round).
+struct ScenePlan {
   // The library's parsed files it reads: its own file first, then the
-  // templates it places.
+  // templates it places, each with its path.
   std::vector<std::shared_ptr<const Json>> shared;
+  std::vector<std::string> sharedPaths;
+  std::vector<std::unique_ptr<Json>> documents;  // template instances, expanded
   std::map<std::string, const Json*> templates;  // parsed template roots
   std::vector<PlanNode> plan;
+  std::vector<std::pair<std::string, int>> aliases;  // template roots' own ids
+};
+
+struct SceneBuild::Impl {
+  ContentLibrary* lib = nullptr;
+  std::shared_ptr<const ScenePlan> planned;  // never null
+  const std::vector<PlanNode>& Plan() const { return planned->plan; }
   size_t next = 0;
   std::vector<SceneObject*> built;
   std::vector<std::unique_ptr<SceneObject>> roots;
@@ -122,7 +133,6 @@ struct SceneBuild::Impl {
   std::vector<RequiredRef> required;
   std::map<std::string, SceneObject*> ids;  // full id -> object
   bool finished = false;
-  std::vector<std::pair<std::string, int>> aliases;  // template roots' own ids
   std::string file;  // the scene or template file itself
 };
 
@@ -131,9 +141,11 @@ std::unique_ptr<SceneBuild> MakeBuild(ContentLibrary& lib, const std::string& fi
 std::vector<ContentError>& BuildErrors(SceneBuild& build);
 
 enum class DocumentKind { Scene, Template };
-// Plans the objects of a parsed document, which the build keeps: the
+// Plans the objects of a parsed document read from the build's file: the
 // entries of a scene's "objects" list (already checked to be a list), or a
-// template's root object.
-void PlanDocument(SceneBuild& build, std::shared_ptr<const Json> doc, DocumentKind kind);
+// template's root object. Problems go to the build's errors.
+std::shared_ptr<const ScenePlan> PlanDocument(SceneBuild& build, std::shared_ptr<const Json> doc, DocumentKind kind);
+// Builds from `plan`.
+void UsePlan(SceneBuild& build, std::shared_ptr<const ScenePlan> plan);
 
 }  // namespace sky

@@ -144,12 +144,12 @@ Json SceneWriter::State::SaveFields(const Component& c, const std::string& ns) c
 
 void SceneWriter::State::Snapshot() {
   const SceneBuild::Impl& impl = build->Inner();
-  objects.resize(impl.plan.size());
-  for (size_t i = 0; i < impl.plan.size(); ++i) {
+  objects.resize(impl.Plan().size());
+  for (size_t i = 0; i < impl.Plan().size(); ++i) {
     SceneObject& o = *impl.built[i];
     ObjectState& s = objects[i];
     s.plan = static_cast<int>(i);
-    s.origin = OriginOf(impl.plan, static_cast<int>(i), s.instance);
+    s.origin = OriginOf(impl.Plan(), static_cast<int>(i), s.instance);
     s.object = &o;
     s.name = o.name;
     s.tag = o.tag;
@@ -159,7 +159,7 @@ void SceneWriter::State::Snapshot() {
     s.rotation = o.GetTransform().LocalRotation();
     s.scale = o.GetTransform().LocalScale();
     byHandle[o.HandleIndex()] = i;
-    if (const int parent = impl.plan[i].parent; parent >= 0)
+    if (const int parent = impl.Plan()[i].parent; parent >= 0)
       objects[static_cast<size_t>(parent)].children.push_back(static_cast<int>(i));
   }
   for (const auto& [id, object] : build->Ids())
@@ -167,7 +167,7 @@ void SceneWriter::State::Snapshot() {
   // Fields are saved once every object has its ids, so that references
   // compare by the ids they will be written with.
   for (ObjectState& s : objects) {
-    const std::string& ns = impl.plan[static_cast<size_t>(s.plan)].refPrefix;
+    const std::string& ns = impl.Plan()[static_cast<size_t>(s.plan)].refPrefix;
     for (const auto& c : s.object->Components())
       s.components.push_back({c.get(), c->Enabled(), SaveFields(*c, ns)});
   }

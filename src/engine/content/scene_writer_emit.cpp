@@ -479,7 +479,7 @@ class Emitter {
 
 Json RenderDocument(const SceneWriter::State& state, std::vector<ContentError>& errors) {
   // The build's own file: the first document it planned.
-  const Json& original = *state.build->Inner().shared.front();
+  const Json& original = *state.build->Inner().planned->shared.front();
   Emitter emitter(state, errors);
   Json doc = Json::object();
   for (auto it = original.begin(); it != original.end(); ++it)

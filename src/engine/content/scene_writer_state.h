@@ -55,7 +55,7 @@ struct SceneWriter::State {
 
   void Snapshot();
   const ObjectState* StateOf(const Handled& h) const;
-  const PlanNode& Plan(int index) const { return build->Inner().plan[static_cast<size_t>(index)]; }
+  const PlanNode& Plan(int index) const { return build->Inner().Plan()[static_cast<size_t>(index)]; }
   // The id that names `target` from a node in namespace `ns`; "" when the
   // target has none (made by a command, or outside the file).
   std::string RelativeId(const Handled& target, const std::string& ns) const;
