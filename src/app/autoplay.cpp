@@ -57,10 +57,21 @@ uint64_t KeyOf(const UIButton& b) {
 void Autoplay::FindPieces() {
   if (piecesEpoch_ == world_.TreeEpoch()) return;
   piecesEpoch_ = world_.TreeEpoch();
-  const std::vector<Collider*> all = world_.FindAllInScenes<Collider>();
-  colliders_.assign(all.begin(), all.end());
-  player_ = world_.FindInScenes<Player>();
-  ball_ = world_.FindInScenes<Bouncer_V3>();
+  colliders_.clear();
+  player_ = nullptr;
+  ball_ = nullptr;
+  // One walk for the three, finding what the scenes' searches would find:
+  // every active collider in tree order, and the first character and ball.
+  for (const Scene* scene : {world_.ActiveScene(), &world_.PersistentScene()})
+    for (const auto& root : scene->Roots()) FindPieces(*root);
+}
+
+void Autoplay::FindPieces(const SceneObject& o) {
+  if (!o.ActiveInHierarchy()) return;
+  o.GetAll<Collider>(colliders_);
+  if (!player_) player_ = o.Get<Player>();
+  if (!ball_) ball_ = o.Get<Bouncer_V3>();
+  for (const auto& child : o.Children()) FindPieces(*child);
 }
 
 void Autoplay::TrackHazards(LayerMask killers) {
@@ -68,40 +79,42 @@ void Autoplay::TrackHazards(LayerMask killers) {
   // frames); a frame of frozen time measures nothing.
   constexpr double kSpan = 1e-6;
   const double now = world_.GetClock().now;
-  std::vector<HazardTrack> tracks;
+  std::vector<HazardTrack>& tracks = tracked_;
+  tracks.clear();
+  // The hazards come in the same order frame after frame: each one's last
+  // track is looked for where the one before it was found.
+  size_t next = 0;
   for (const Collider* c : colliders_) {
     if (c->isTrigger || !killers.Contains(c->Object().layer)) continue;
-    HazardTrack t;
+    HazardTrack& t = tracks.emplace_back();
     t.collider = c;
     const Transform& tf = c->GetTransform();
     t.position = tf.Position();
     t.rotation = tf.Rotation();
-    t.scale = tf.WorldScale();
     t.since = now;
     t.positionThen = t.position;
     t.rotationThen = t.rotation;
-    for (const HazardTrack& before : hazards_) {
-      if (before.collider != c) continue;
-      t.velocity = before.velocity;
-      t.spin = before.spin;
-      t.since = before.since;
-      t.positionThen = before.positionThen;
-      t.rotationThen = before.rotationThen;
-      const double elapsed = now - before.since;
-      if (elapsed < kSpan) break;
-      const auto seconds = static_cast<float>(elapsed);
-      t.velocity = (t.position - before.positionThen) / seconds;
-      const glm::quat turn = t.rotation * glm::inverse(before.rotationThen);
-      const float angle = glm::angle(turn);
-      t.spin = angle > 1e-5f && angle < glm::pi<float>() ? glm::axis(turn) * (angle / seconds) : glm::vec3(0.0f);
-      t.since = now;
-      t.positionThen = t.position;
-      t.rotationThen = t.rotation;
-      break;
+    const HazardTrack* before = next < hazards_.size() && hazards_[next].collider == c ? &hazards_[next] : nullptr;
+    for (size_t i = 0; !before && i < hazards_.size(); ++i)
+      if (hazards_[i].collider == c) before = &hazards_[i];
+    if (!before) continue;
+    next = static_cast<size_t>(before - hazards_.data()) + 1;
+    if (now - before->since < kSpan) {
+      t.since = before->since;
+      t.positionThen = before->positionThen;
+      t.rotationThen = before->rotationThen;
+      t.measured = before->measured;
+      t.sinceBefore = before->sinceBefore;
+      t.positionBefore = before->positionBefore;
+      t.rotationBefore = before->rotationBefore;
+      continue;
     }
-    tracks.push_back(t);
+    t.measured = true;
+    t.sinceBefore = before->since;
+    t.positionBefore = before->positionThen;
+    t.rotationBefore = before->rotationThen;
   }
-  hazards_ = std::move(tracks);
+  std::swap(hazards_, tracked_);
 }
 
 namespace {
@@ -137,8 +150,21 @@ constexpr int kMaxWaits = 6;
 }  // namespace
 
 bool Autoplay::JumpIsClear(glm::vec3 p, float vy, float reach, float forwardDistance, float forwardSpeed,
-                           float slamDrop, float gravity, float bounceSpeed, float landingHeight,
-                           float step) const {
+                           float slamDrop, float gravity, float bounceSpeed, float landingHeight, float step) {
+  // Each hazard's motion over the span between its last two measures.
+  motions_.resize(hazards_.size());
+  for (size_t i = 0; i < hazards_.size(); ++i) {
+    const HazardTrack& h = hazards_[i];
+    HazardMotion& m = motions_[i];
+    m = HazardMotion{};
+    m.scale = h.collider->GetTransform().WorldScale();
+    if (!h.measured) continue;
+    const auto seconds = static_cast<float>(h.since - h.sinceBefore);
+    m.velocity = (h.positionThen - h.positionBefore) / seconds;
+    const glm::quat turn = h.rotationThen * glm::inverse(h.rotationBefore);
+    const float angle = glm::angle(turn);
+    m.spin = angle > 1e-5f && angle < glm::pi<float>() ? glm::axis(turn) * (angle / seconds) : glm::vec3(0.0f);
+  }
   // The tap is taken in this frame; the jump starts at the next physics
   // step, and the character falls freely until then.
   const Clock& clock = world_.GetClock();
@@ -161,28 +187,27 @@ bool Autoplay::JumpIsClear(glm::vec3 p, float vy, float reach, float forwardDist
         slamming = false;
       }
     }
-    for (const HazardTrack& h : hazards_) {
-     // Where the hazard will be `t` seconds from now, going on as it goes
-     // now and, for one that swings to and fro, turned back.
-     for (const float way : {1.0f}) {
-      if (way < 0.0f && glm::length(h.spin) < 1e-3f && glm::length(h.velocity) < 1e-3f) continue;
-      const glm::vec3 at = h.position + h.velocity * (t * way);
-      const float turned = glm::length(h.spin) * t * way;
+    for (size_t i = 0; i < hazards_.size(); ++i) {
+      const HazardTrack& h = hazards_[i];
+      const HazardMotion& m = motions_[i];
+      // Where the hazard will be `t` seconds from now, going on as it goes
+      // now.
+      const glm::vec3 at = h.position + m.velocity * t;
+      const float turned = glm::length(m.spin) * t;
       const glm::quat rotation =
-          std::fabs(turned) > 1e-6f ? glm::angleAxis(turned, glm::normalize(h.spin)) * h.rotation : h.rotation;
+          std::fabs(turned) > 1e-6f ? glm::angleAxis(turned, glm::normalize(m.spin)) * h.rotation : h.rotation;
       const glm::quat inverse = glm::inverse(rotation);
-      const glm::vec3 centre = h.collider->centre * h.scale;
-      const glm::vec3 extent = glm::abs(h.collider->size * h.scale) * 0.5f;
+      const glm::vec3 centre = h.collider->centre * m.scale;
+      const glm::vec3 extent = glm::abs(h.collider->size * m.scale) * 0.5f;
       // A moving hazard's far end sweeps fastest: the margin grows with the
       // distance it covers in a physics step.
-      const float sweep = glm::length(h.velocity) + glm::length(h.spin) * glm::length(extent);
+      const float sweep = glm::length(m.velocity) + glm::length(m.spin) * glm::length(extent);
       const bool moving = sweep > 1e-3f;
       const glm::vec3 half =
           extent + glm::vec3(moving ? kMovingHazardMargin + sweep * kPhysicsStep : kHazardMargin);
       const glm::vec3 a = inverse * (p - at) - centre;
       const glm::vec3 b = inverse * (p + glm::vec3(reach, 0.0f, 0.0f) - at) - centre;
       if (SegmentHitsBox(a, b, half)) return false;
-     }
     }
   }
   return true;

@@ -43,38 +43,51 @@ class Autoplay {
   // the cheapest the cash covers. False when none is.
   bool BuyCheapestUpgrade(const std::vector<UIButtonView>& views);
 
-  // A hazard's pose now and how it moved over the last frame, so that a
-  // moving one can be met where it will be.
+  // A hazard's pose now and the two last poses it was measured at, so that
+  // a moving one can be met where it will be. The motion between the two
+  // is worked out only when a jump is weighed (a few times a bounce, while
+  // the poses are taken every frame).
   struct HazardTrack {
     const Collider* collider = nullptr;
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 velocity{0.0f};     // units per second
-    glm::vec3 spin{0.0f};         // axis times radians per second
-    glm::vec3 scale{1.0f};
     // The pose the motion is measured from, and when it was taken.
     double since = 0.0;
     glm::vec3 positionThen{0.0f};
     glm::quat rotationThen{1.0f, 0.0f, 0.0f, 0.0f};
+    // The measure before that one, when there was one.
+    bool measured = false;
+    double sinceBefore = 0.0;
+    glm::vec3 positionBefore{0.0f};
+    glm::quat rotationBefore{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  // How a hazard moves, from its last two measures.
+  struct HazardMotion {
+    glm::vec3 velocity{0.0f};  // units per second
+    glm::vec3 spin{0.0f};      // axis times radians per second
+    glm::vec3 scale{1.0f};
   };
   // Refreshes the tracks of the hazards on these layers.
   void TrackHazards(LayerMask killers);
   // The scenes' colliders, character and ball, searched for again only
   // when the world's tree changed: the bot looks at them every frame.
   void FindPieces();
+  void FindPieces(const SceneObject& o);
   // Whether a forward jump started now, from this height and vertical
   // speed, crosses no hazard (moving ones where they will be by then).
   // `slamDrop` is the slam's acceleration, `gravity` the fall's after the
   // landing that may come before the jump ends.
   bool JumpIsClear(glm::vec3 position, float verticalSpeed, float reach, float forwardDistance,
                    float forwardSpeed, float slamDrop, float gravity, float bounceSpeed, float landingHeight,
-                   float step) const;
+                   float step);
 
   World& world_;
   bool gameplay_ = false;
   std::vector<HazardTrack> hazards_;
+  std::vector<HazardTrack> tracked_;  // the next frame's, kept for its room
+  std::vector<HazardMotion> motions_;  // by hazard, while a jump is weighed
   uint64_t piecesEpoch_ = 0;  // the tree the pieces below were found in
-  std::vector<const Collider*> colliders_;
+  std::vector<Collider*> colliders_;
   const Player* player_ = nullptr;
   const Bouncer_V3* ball_ = nullptr;
   int waits_ = 0;            // bounces let pass since the last tap
