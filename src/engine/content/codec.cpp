@@ -1,6 +1,7 @@
 // The value codec: JSON to field values and back, driven by type shapes.
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -8,22 +9,34 @@
 
 namespace sky {
 
+// Every value read makes its pointer, for the errors and references that
+// name it: each is built in one piece.
 std::string PointerJoin(const std::string& base, const std::string& key) {
-  std::string escaped;
+  std::string out;
+  out.reserve(base.size() + 1 + key.size() + 4);
+  out += base;
+  out += '/';
   for (char c : key) {
     if (c == '~') {
-      escaped += "~0";
+      out += "~0";
     } else if (c == '/') {
-      escaped += "~1";
+      out += "~1";
     } else {
-      escaped += c;
+      out += c;
     }
   }
-  return base + "/" + escaped;
+  return out;
 }
 
 std::string PointerJoin(const std::string& base, size_t index) {
-  return base + "/" + std::to_string(index);
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+  std::string out;
+  out.reserve(base.size() + 1 + static_cast<size_t>(end - digits));
+  out += base;
+  out += '/';
+  out.append(digits, end);
+  return out;
 }
 
 std::string Got(const Json& j) {

@@ -402,7 +402,8 @@ void BuildComponents(const Json& list, SceneObject& o, LoadContext& ctx, const s
       continue;
     }
     std::unique_ptr<Component> component = type->create();
-    LoadRecord(c, type->record, component.get(), ctx, at, {"type", "enabled"});
+    static const std::vector<std::string> kComponentKeys = {"type", "enabled"};
+    LoadRecord(c, type->record, component.get(), ctx, at, kComponentKeys);
     for (const FieldDesc& f : type->record.fields)
       if (f.required && ctx.required &&
           (f.type->kind == ValueKind::ObjectRef || f.type->kind == ValueKind::ComponentRef))

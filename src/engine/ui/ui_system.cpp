@@ -250,23 +250,33 @@ std::vector<UIButtonView> VisibleButtons() {
   std::vector<UIButtonView> out;
   UISystem* system = UISystem::Find();
   if (!system) return out;
+  // A copy: the hit tests below sort the system's list again.
   std::vector<UICanvas*> canvases = system->CanvasesTopFirst();
+  // The bot asks every frame: each button's box is worked out once, and
+  // most objects (those without a button) cost one lookup.
+  struct Found {
+    UIButton* button;
+    UIBox box;
+  };
+  std::vector<Found> found;
   for (UICanvas* canvas : canvases) {
     if (!canvas->IsActiveAndEnabled()) continue;
-    std::vector<UIButton*> found;
+    found.clear();
     ui_walk::ForEachActive(canvas->Object(), [&](SceneObject& o) {
       UIButton* b = o.Get<UIButton>();
+      if (!b) return;
       const UIRect* rect = o.Get<UIRect>();
-      if (b && rect && b->CanBeClicked() && IsOnScreen(rect->ScreenBox())) found.push_back(b);
+      if (!rect || !b->CanBeClicked()) return;
+      const UIBox box = rect->ScreenBox();
+      if (IsOnScreen(box)) found.push_back({b, box});
     });
     // Draw order is bottom first; the topmost comes first here.
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
       UIButtonView view;
-      view.button = *it;
-      const UIRect* rect = (*it)->Object().Get<UIRect>();
-      view.centre = UISystem::PixelsToPress(rect->ScreenBox().Centre());
-      view.finishedShowing = IsFinishedShowing((*it)->Object());
-      view.reachable = system->ButtonAtPixel(rect->ScreenBox().Centre()) == *it;
+      view.button = it->button;
+      view.centre = UISystem::PixelsToPress(it->box.Centre());
+      view.finishedShowing = IsFinishedShowing(it->button->Object());
+      view.reachable = system->ButtonAtPixel(it->box.Centre()) == it->button;
       out.push_back(view);
     }
   }
