@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -322,6 +323,15 @@ double Median(std::vector<double>& values) {
   return *mid;
 }
 
+// One timed level frame, never inlined, so that a profiler can count the
+// paired benchmark's level frames alone, as it can FairBaseline::Step.
+// (The clobber after the call keeps it from becoming a jump, which the
+// profiler would not see return.)
+[[gnu::noinline]] void TimedLevelFrame(World& world) {
+  world.Frame(kPhysicsStep);
+  benchmark::ClobberMemory();
+}
+
 void BM_LevelFramePaired(benchmark::State& state) {
   std::vector<BareShape> shapes;
   std::vector<std::vector<Segment>> casts;
@@ -346,7 +356,7 @@ void BM_LevelFramePaired(benchmark::State& state) {
       }
       level->bot.BeforeFrame();
       const Clock::time_point start = Clock::now();
-      level->world.Frame(kPhysicsStep);
+      TimedLevelFrame(level->world);
       frames += Clock::now() - start;
     }
     Clock::duration steps{};
@@ -368,7 +378,19 @@ void BM_LevelFramePaired(benchmark::State& state) {
   state.counters["frame_us"] = Median(frameTimes);
   state.counters["baseline_us"] = Median(baselineTimes);
 }
-BENCHMARK(BM_LevelFramePaired)->MinTime(0.5)->Repetitions(3)->UseManualTime();
+// SKYHOOP_BENCH_PAIRS=N plays exactly N pairs once: the same frames in
+// every build, so that a profiler's instruction counts compare
+// (valgrind --tool=callgrind --collect-atstart=no
+//  --toggle-collect='sky::(anonymous namespace)::TimedLevelFrame*'
+//  --toggle-collect='sky::(anonymous namespace)::FairBaseline::Step*').
+benchmark::internal::Benchmark* const kPaired = [] {
+  auto* b = benchmark::RegisterBenchmark("BM_LevelFramePaired", BM_LevelFramePaired);
+  b->UseManualTime();
+  const char* pairs = std::getenv("SKYHOOP_BENCH_PAIRS");
+  const int n = pairs ? std::atoi(pairs) : 0;
+  if (n > 0) return b->Iterations(n)->Repetitions(1);
+  return b->MinTime(0.5)->Repetitions(3);
+}();
 
 // Heap allocations of steady frames on every level of the build list (the
 // tutorial and the regular levels; scenes without a round are skipped)
