@@ -238,6 +238,8 @@ TEST_F(PhysicsTriggers, AStillPairHearsStayEveryStepAndNoticesEveryChange) {
       {"the tile became a trigger", [](SceneObject& t, SceneObject&) { t.Get<Collider>()->isTrigger = true; }},
       {"the zone shrunk", [](SceneObject&, SceneObject& z) { z.Get<Collider>()->size = {0.1f, 0.1f, 0.1f}; }},
       {"the zone turned a sphere", [](SceneObject&, SceneObject& z) { z.Get<Collider>()->shape = ColliderShape::Sphere; }},
+      {"the zone moved", [](SceneObject&, SceneObject& z) { z.GetTransform().SetPosition({0, 9, 0}); }},
+      {"the zone took a layer that ignores the tile's", [](SceneObject&, SceneObject& z) { z.layer = kGhost; }},
       {"the tile became a sleeping body far off",
        [](SceneObject& t, SceneObject&) {
          t.Add<Body>()->isKinematic = true;
@@ -248,7 +250,8 @@ TEST_F(PhysicsTriggers, AStillPairHearsStayEveryStepAndNoticesEveryChange) {
     World world(FixtureOptions());
     SceneObject* zone = AddZone(world);
     // A tile the zone's corner overlaps, as pick-ups overlap the ground.
-    SceneObject* tile = AddVolume(world, "Tile", ColliderShape::Box, {1.4f, 1.4f, 0}, {1, 1, 1}, false);
+    SceneObject* tile =
+        AddVolume(world, "Tile", ColliderShape::Box, {1.4f, 1.4f, 0}, {1, 1, 1}, false, kWalker);
     g_heard.clear();
     world.Frames(6);
     ASSERT_EQ(g_heard.size(), 10u) << c.name;  // 6 frames hold 5 steps

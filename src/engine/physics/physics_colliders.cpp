@@ -65,6 +65,7 @@ void PhysicsWorld::SetRole(ColliderState& s, ColliderRole role) {
   if (role == ColliderRole::Trigger && s.memo.capacity() < 8) {
     s.memo.reserve(8);
     s.stillNeighbours.reserve(8);
+    s.quietFound.reserve(8);
   }
   if (role == ColliderRole::Part) AttachPart(*Simulated(s.owner->Object().Get<Body>()), s);
   // A static collider joins the world in its next sync, with its shape.

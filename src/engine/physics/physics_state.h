@@ -89,6 +89,23 @@ struct ColliderState {
   btVector3 neighboursLow{0.0f, 0.0f, 0.0f};
   btVector3 neighboursHigh{0.0f, 0.0f, 0.0f};
   uint64_t neighboursEpoch = 0;  // 0: never looked up
+  // For a trigger: its bounds, kept while its pose and the shapes stay.
+  btTransform boundsPose;
+  btVector3 boundsLow{0.0f, 0.0f, 0.0f};
+  btVector3 boundsHigh{0.0f, 0.0f, 0.0f};
+  uint64_t boundsShapeEpoch = 0;  // 0: never computed
+  // For a trigger: the contacts it found in step `quietStep` among still
+  // neighbours alone (no mover met its bounds). While nothing it depends on
+  // changed since, the next step finds the same ones without a test.
+  struct Found {
+    uint64_t key;
+    Collider* other;
+  };
+  std::vector<Found> quietFound;
+  uint64_t quietStep = 0;  // 0: none kept
+  uint64_t quietShapeEpoch = 0;
+  uint64_t quietStillEpoch = 0;
+  int quietLayer = -1;
 };
 
 struct BodyBuild {

@@ -101,7 +101,7 @@ void TriggerContacts::Update(btCollisionWorld& world, const std::vector<Collider
   Deliver();
 }
 
-void TriggerContacts::FindCandidates(btCollisionWorld& world, ColliderState& trigger,
+bool TriggerContacts::FindCandidates(btCollisionWorld& world, ColliderState& trigger,
                                      const btVector3& low, const btVector3& high,
                                      const std::vector<const btCollisionObject*>& movers) {
   candidates_.clear();
@@ -125,20 +125,67 @@ void TriggerContacts::FindCandidates(btCollisionWorld& world, ColliderState& tri
   // A mover's broadphase bounds are where it is now (the step and the sync
   // refresh them). Missing a mover whose widened tree box alone meets the
   // trigger changes nothing: it is too far off to touch.
+  bool moversMet = false;
   for (const btCollisionObject* m : movers) {
     const btBroadphaseProxy* proxy = m->getBroadphaseHandle();
-    if (proxy && TestAabbAgainstAabb2(low, high, proxy->m_aabbMin, proxy->m_aabbMax))
+    if (proxy && TestAabbAgainstAabb2(low, high, proxy->m_aabbMin, proxy->m_aabbMax)) {
       candidates_.push_back(m);
+      moversMet = true;
+    }
   }
+  return moversMet;
+}
+
+namespace {
+bool SamePose(const btTransform& a, const btTransform& b) {
+  return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
+}
+}  // namespace
+
+// A pick-up resting among ground tiles meets the same still colliders at
+// the same poses every step: their exact tests are remembered already, so
+// the contacts come out the same as in the step before. That holds while
+// no mover meets the trigger's bounds (in this step and the last), no
+// still collider changed (the still epoch: none joined, left, woke or took
+// another layer), no shape changed (the shape epoch) and the trigger kept
+// its layer and (as the caller checked) its pose.
+bool TriggerContacts::RepeatQuiet(ColliderState& trigger,
+                                  const std::vector<const btCollisionObject*>& movers) {
+  const bool same = trigger.quietStep != 0 && trigger.quietStep + 1 == step_ &&
+                    trigger.quietShapeEpoch == shapeEpoch_ &&
+                    trigger.quietStillEpoch == stillEpoch_ &&
+                    trigger.quietLayer == trigger.owner->Object().layer;
+  if (!same) return false;
+  // The same test of the movers as FindCandidates makes.
+  for (const btCollisionObject* m : movers) {
+    const btBroadphaseProxy* proxy = m->getBroadphaseHandle();
+    if (proxy && TestAabbAgainstAabb2(trigger.boundsLow, trigger.boundsHigh, proxy->m_aabbMin,
+                                      proxy->m_aabbMax))
+      return false;
+  }
+  for (const ColliderState::Found& f : trigger.quietFound)
+    found_.push_back({f.key, trigger.owner, f.other});
+  trigger.quietStep = step_;
+  return true;
 }
 
 void TriggerContacts::FindOverlaps(btCollisionWorld& world, ColliderState& trigger,
                                    const std::vector<const btCollisionObject*>& movers,
                                    const LayerFilter& layers) {
-  btVector3 low, high;
-  trigger.shape->getAabb(trigger.object.getWorldTransform(), low, high);
-  FindCandidates(world, trigger, low, high, movers);
+  const btTransform& pose = trigger.object.getWorldTransform();
+  // Bounds only for a trigger that moved or whose shape may have changed.
+  const bool boundsKept =
+      trigger.boundsShapeEpoch == shapeEpoch_ && SamePose(trigger.boundsPose, pose);
+  if (!boundsKept) {
+    trigger.shape->getAabb(pose, trigger.boundsLow, trigger.boundsHigh);
+    trigger.boundsPose = pose;
+    trigger.boundsShapeEpoch = shapeEpoch_;
+  }
+  const btVector3 low = trigger.boundsLow, high = trigger.boundsHigh;
+  if (boundsKept && RepeatQuiet(trigger, movers)) return;
+  const bool moversMet = FindCandidates(world, trigger, low, high, movers);
 
+  const size_t foundBefore = found_.size();
   const int layer = trigger.owner->Object().layer;
   for (const btCollisionObject* candidate : candidates_) {
     if (!layers.Collide(layer, candidate->getUserIndex())) continue;
@@ -154,13 +201,16 @@ void TriggerContacts::FindOverlaps(btCollisionWorld& world, ColliderState& trigg
   }
   // Neighbours that left the trigger's bounds are forgotten.
   std::erase_if(trigger.memo, [&](const TriggerMemo& m) { return m.step != step_; });
+  trigger.quietFound.clear();
+  trigger.quietStep = 0;
+  if (moversMet) return;
+  for (size_t i = foundBefore; i < found_.size(); ++i)
+    trigger.quietFound.push_back({found_[i].key, found_[i].other});
+  trigger.quietStep = step_;
+  trigger.quietShapeEpoch = shapeEpoch_;
+  trigger.quietStillEpoch = stillEpoch_;
+  trigger.quietLayer = layer;
 }
-
-namespace {
-bool SamePose(const btTransform& a, const btTransform& b) {
-  return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
-}
-}  // namespace
 
 const TriggerMemo& TriggerContacts::Overlap(btCollisionWorld& world, ColliderState& trigger,
                                             const btCollisionObject& candidate) {

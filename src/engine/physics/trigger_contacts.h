@@ -68,8 +68,12 @@ class TriggerContacts {
   // Fills candidates_ with the broadphase entries whose bounds meet
   // [low, high]: the still ones as last looked up (or looked up now), and
   // the movers tested one by one.
-  void FindCandidates(btCollisionWorld& world, ColliderState& trigger, const btVector3& low,
+  // Returns whether any mover is among them.
+  bool FindCandidates(btCollisionWorld& world, ColliderState& trigger, const btVector3& low,
                       const btVector3& high, const std::vector<const btCollisionObject*>& movers);
+  // Repeats the trigger's contacts of the last step when they cannot have
+  // changed (its pose is the last step's); returns whether it did.
+  bool RepeatQuiet(ColliderState& trigger, const std::vector<const btCollisionObject*>& movers);
   // The colliders `candidate` really overlaps `trigger` with: remembered
   // while neither moved, tested exactly otherwise.
   const TriggerMemo& Overlap(btCollisionWorld& world, ColliderState& trigger,
