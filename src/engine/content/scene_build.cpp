@@ -30,8 +30,11 @@ class Planner {
   Planner(ScenePlan& plan, ContentLibrary& lib, std::vector<ContentError>& errors)
       : b_(plan), lib_(lib), errors_(errors) {}
 
-  void PlanObject(const Json& node, const std::string& file, const std::string& pointer, int parent,
+  // `authored` is the node in its file; inside a template instance the
+  // node planned is its patch, when the instance changes it.
+  void PlanObject(const Json& authored, const std::string& file, const std::string& pointer, int parent,
                   const std::string& prefix, bool fromTemplate) {
+    const Json& node = Patched(authored);
     if (!node.is_object()) {
       Error(file, pointer, fmt::format("expected an object, {}", Got(node)));
       return;
@@ -58,7 +61,7 @@ class Planner {
       }
     }
     const int index = AddNode(std::move(p));
-    PlanChildren(node, file, pointer, index, prefix, fromTemplate);
+    PlanChildren(authored, file, pointer, index, prefix, fromTemplate);
   }
 
  private:
@@ -108,19 +111,21 @@ class Planner {
     }
     // Unnamed instances still need a namespace of their own.
     const std::string instanceId = id.empty() ? fmt::format("#{}", ++anonymous_) : id;
-    auto copy = std::make_unique<Json>(*root);
+    // The instance's own patches of the template's objects, in place of
+    // those of the instance (if any) that holds it.
+    std::vector<std::pair<const Json*, Json*>> outer = std::move(patches_);
+    patches_.clear();
     std::vector<OverrideSource> sources;
-    if (node.contains("set")) ApplyOverrides(*copy, node["set"], file, PointerJoin(pointer, "set"), name, sources);
-    if (copy->contains("id")) (*copy)["id"] = instanceId;
+    if (node.contains("set")) ApplyOverrides(*root, node["set"], file, PointerJoin(pointer, "set"), name, sources);
+    if (root->contains("id")) Patch(*root)["id"] = instanceId;
     const std::string innerPrefix = prefix + instanceId + "/";
     const std::string templateFile = lib_.TemplatePath(name);
-    const Json& expanded = *copy;
-    b_.documents.push_back(std::move(copy));
 
     stack_.push_back(name);
     const size_t first = b_.plan.size();
-    PlanObject(expanded, templateFile, "", parent, innerPrefix, true);
+    PlanObject(*root, templateFile, "", parent, innerPrefix, true);
     stack_.pop_back();
+    patches_ = std::move(outer);
     for (size_t i = first; i < b_.plan.size(); ++i) {
       PlanNode& planned = b_.plan[i];
       // Only this template's own objects, not those of instances within it.
@@ -168,20 +173,47 @@ class Planner {
 
   // Finds the object inside a template that an override path addresses,
   // and its pointer there.
-  static Json* FindById(Json& node, const std::string& id, const std::string& at, std::string& found) {
+  static const Json* FindById(const Json& node, const std::string& id, const std::string& at, std::string& found) {
     if (node.is_object() && node.contains("id") && node["id"] == id) {
       found = at;
       return &node;
     }
     if (node.is_object() && node.contains("children") && node["children"].is_array()) {
-      Json& children = node["children"];
+      const Json& children = node["children"];
       for (size_t i = 0; i < children.size(); ++i)
-        if (Json* hit = FindById(children[i], id, PointerJoin(PointerJoin(at, "children"), i), found)) return hit;
+        if (const Json* hit = FindById(children[i], id, PointerJoin(PointerJoin(at, "children"), i), found))
+          return hit;
     }
     return nullptr;
   }
 
-  void ApplyOverrides(Json& root, const Json& set, const std::string& file, const std::string& pointer,
+  // What an instance changes in one object of its template: a copy of the
+  // object without its children, which are planned from the template
+  // itself (copying the whole template for every instance was most of the
+  // planning). An instance node is copied whole.
+  Json& Patch(const Json& original) {
+    for (auto& [from, patch] : patches_)
+      if (from == &original) return *patch;
+    auto copy = std::make_unique<Json>();
+    if (!original.is_object() || original.contains("template")) {
+      *copy = original;
+    } else {
+      *copy = Json::object();
+      for (auto it = original.begin(); it != original.end(); ++it)
+        if (it.key() != "children") (*copy)[it.key()] = it.value();
+    }
+    Json& patch = *copy;
+    b_.documents.push_back(std::move(copy));
+    patches_.emplace_back(&original, &patch);
+    return patch;
+  }
+  const Json& Patched(const Json& original) const {
+    for (const auto& [from, patch] : patches_)
+      if (from == &original) return *patch;
+    return original;
+  }
+
+  void ApplyOverrides(const Json& root, const Json& set, const std::string& file, const std::string& pointer,
                       const std::string& templateName, std::vector<OverrideSource>& sources) {
     if (!set.is_object()) {
       Error(file, pointer, fmt::format("expected an object of overrides, {}", Got(set)));
@@ -192,7 +224,7 @@ class Planner {
     for (auto it = set.begin(); it != set.end(); ++it) {
       const std::string at = PointerJoin(pointer, it.key());
       std::string path = it.key();
-      Json* target = &root;
+      const Json* target = &root;
       std::string objectPointer;
       if (auto slash = path.rfind('/'); slash != std::string::npos) {
         target = FindById(root, path.substr(0, slash), "", objectPointer);
@@ -203,7 +235,7 @@ class Planner {
         }
       }
       std::string written;
-      if (!ApplyOverride(*target, path, it.value(), written)) {
+      if (!ApplyOverride(Patch(*target), path, it.value(), written)) {
         Error(file, at,
               fmt::format("expected name, tag, layer, active, transform.position|rotation|scale or "
                           "Type.field of a component in template \"{}\"",
@@ -256,6 +288,7 @@ class Planner {
   ContentLibrary& lib_;
   std::vector<ContentError>& errors_;
   std::vector<std::string> stack_;
+  std::vector<std::pair<const Json*, Json*>> patches_;  // template object -> its patch
   int anonymous_ = 0;
 };
 

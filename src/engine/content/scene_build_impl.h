@@ -115,7 +115,9 @@ struct ScenePlan {
   // templates it places, each with its path.
   std::vector<std::shared_ptr<const Json>> shared;
   std::vector<std::string> sharedPaths;
-  std::vector<std::unique_ptr<Json>> documents;  // template instances, expanded
+  // What template instances change in their templates' objects: patched
+  // copies of those objects, without their children.
+  std::vector<std::unique_ptr<Json>> documents;
   std::map<std::string, const Json*> templates;  // parsed template roots
   std::vector<PlanNode> plan;
   std::vector<std::pair<std::string, int>> aliases;  // template roots' own ids
