@@ -42,6 +42,23 @@ file(GLOB SKYHOOP_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cp
 
 add_library(skyhoop_engine OBJECT ${SKYHOOP_ENGINE_SOURCES})
 target_link_libraries(skyhoop_engine PUBLIC skyhoop_platform PRIVATE skyhoop_system)
+
+# The sounds a page keeps between visits are named by what made them: a
+# hash of the synthesis's sources and of the compiler (whose maths library
+# it calls), so that a change to either makes them again.
+set(SKYHOOP_SYNTH_SOURCES synth.h synth.cpp synth_clips.h synth_effects.cpp synth_music.cpp)
+list(TRANSFORM SKYHOOP_SYNTH_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/src/engine/audio/)
+set(SKYHOOP_SYNTH_HASHES "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
+foreach(file ${SKYHOOP_SYNTH_SOURCES})
+  file(SHA256 ${file} hash)
+  string(APPEND SKYHOOP_SYNTH_HASHES " ${hash}")
+endforeach()
+string(SHA256 SKYHOOP_SYNTH_KEY "${SKYHOOP_SYNTH_HASHES}")
+string(SUBSTRING ${SKYHOOP_SYNTH_KEY} 0 16 SKYHOOP_SYNTH_KEY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SKYHOOP_SYNTH_SOURCES})
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/skyhoop_synth_key.h
+  CONTENT "#define SKYHOOP_SYNTH_KEY \"${SKYHOOP_SYNTH_KEY}\"\n")
+target_include_directories(skyhoop_engine PRIVATE ${CMAKE_BINARY_DIR}/generated)
 add_library(skyhoop_game OBJECT ${SKYHOOP_GAME_SOURCES})
 target_link_libraries(skyhoop_game PUBLIC skyhoop_platform)
 add_library(skyhoop_app OBJECT ${SKYHOOP_APP_SOURCES})
@@ -61,7 +78,7 @@ target_link_options(skyhoop PRIVATE ${SKYHOOP_WEB_FLAGS}
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
   -sEXIT_RUNTIME=0 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
-  -sEXPORTED_FUNCTIONS=_main,_skyhoop_probe
+  -sEXPORTED_FUNCTIONS=_main,_skyhoop_probe,_skyhoop_kept_buffer,_skyhoop_kept_filled,_skyhoop_kept_done
   -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString
   -lopenal -lidbfs.js
   --pre-js ${SKYHOOP_WEB_PRE}

@@ -106,3 +106,94 @@ document.addEventListener('visibilitychange', function () {
   if (document.visibilityState === 'hidden') Module.skyhoopPersist(true);
 });
 addEventListener('pagehide', function () { Module.skyhoopPersist(true); });
+
+// The synthesised sounds kept between visits, so that a later one has its
+// music at once. They live in a database of their own, apart from the save
+// folder, whose copies they would slow. Each clip is kept under its name
+// with the key of the synthesis that made it (the build's) and a checksum;
+// the program checks both and the size before it uses one, and makes a
+// clip again whenever its copy is missing, of another build or damaged.
+var skyhoopSoundsDb = null;
+function skyhoopOpenSounds(done) {
+  if (skyhoopSoundsDb) return done(skyhoopSoundsDb);
+  var answered = false;
+  function answer(db) {
+    if (answered) return;
+    answered = true;
+    skyhoopSoundsDb = db;
+    done(db);
+  }
+  var request;
+  try {
+    request = indexedDB.open('skyhoop-sounds', 1);
+  } catch (e) {
+    return answer(null);
+  }
+  request.onupgradeneeded = function () { request.result.createObjectStore('clips'); };
+  request.onsuccess = function () { answer(request.result); };
+  request.onerror = function (e) { e.preventDefault(); answer(null); };
+}
+
+Module['skyhoopSounds'] = {
+  // Offers the program every kept clip of this synthesis (`key`) and
+  // deletes the others; then tells it that is all.
+  load: function (key, names) {
+    var finished = false;
+    function finish() {
+      if (finished) return;
+      finished = true;
+      Module['_skyhoop_kept_done']();
+    }
+    // A storage that does not answer must not keep the sounds from being made.
+    setTimeout(finish, 2000);
+    skyhoopOpenSounds(function (db) {
+      if (!db) return finish();
+      var transaction;
+      try {
+        transaction = db.transaction('clips', 'readwrite');
+      } catch (e) {
+        return finish();
+      }
+      var walk = transaction.objectStore('clips').openCursor();
+      walk.onsuccess = function () {
+        var cursor = walk.result;
+        if (!cursor || finished) return;
+        var kept = cursor.value;
+        var recipe = names.indexOf(cursor.key);
+        if (!kept || kept.key !== key || recipe < 0 || !(kept.samples instanceof Int16Array)) {
+          cursor.delete();
+        } else {
+          var at = Module['_skyhoop_kept_buffer'](recipe, kept.samples.length, kept.channels | 0, kept.rate | 0);
+          if (at) {
+            HEAP16.set(kept.samples, at >> 1);
+            Module['_skyhoop_kept_filled'](recipe, kept.checksum | 0);
+          }
+        }
+        cursor.continue();
+      };
+      transaction.oncomplete = finish;
+      transaction.onabort = finish;
+    });
+  },
+  // Keeps a clip's samples (`count` 16-bit samples at byte `at` of the
+  // program's memory, which stay there for the run). The copy into the
+  // storage takes a few milliseconds a clip, so each is a task of its own,
+  // never a part of a slice of synthesis.
+  keep: function (key, name, at, count, channels, rate, checksum) {
+    setTimeout(function () {
+      skyhoopOpenSounds(function (db) {
+        if (!db) return;
+        try {
+          var transaction = db.transaction('clips', 'readwrite');
+          transaction.objectStore('clips').put({ key: key, samples: HEAP16.slice(at >> 1, (at >> 1) + count),
+            channels: channels, rate: rate, checksum: checksum }, name);
+          transaction.onabort = function () {
+            console.warn('skyhoop: the sound ' + name + ' cannot be kept in the browser storage: ' + transaction.error);
+          };
+        } catch (e) {
+          console.warn('skyhoop: the sound ' + name + ' cannot be kept in the browser storage: ' + e);
+        }
+      });
+    }, 0);
+  },
+};

@@ -4,7 +4,8 @@
 // screen is drawn, the bot's rounds print their round_end lines, touches
 // start a round and make the character jump, progress survives a reload,
 // the page starts again with the server gone, the sounds are made in short
-// slices and a flush's copy to the storage leaves the log out. Exit 0 when
+// slices and kept for the next visit, and a flush's copy to the storage
+// leaves the log out. Exit 0 when
 // all pass.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -209,17 +210,63 @@ try {
       ` (${storage.logBytesSkipped} bytes of log left to the hidden page and the timer)`;
   });
 
-  await check('the sounds are made in slices that hold no frame up', async () => {
-    const { page, lines } = await open(browser, base, '?save=sound&log-level=info');
-    await startScreen(page, lines);
-    const ready = await until('the sounds', 60000, () => lines.find((l) => l.includes('Sounds ready:')), 250);
-    await page.close();
-    const m = /in (\d+) ms over (\d+) slices, the longest ([\d.]+) ms/.exec(ready);
-    assert(m, `unexpected line "${ready}"`);
+  await check('the sounds are made in slices that hold no frame up, and kept for the next visit', async () => {
+    const page = await browser.newPage();
+    const lines = [];
+    page.on('console', (m) => lines.push(m.text()));
+    // The pages before kept the sounds: this visit starts without them.
+    await page.goto(base + 'manifest.webmanifest');
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const request = indexedDB.deleteDatabase('skyhoop-sounds');
+      request.onsuccess = resolve;
+      request.onerror = () => reject(request.error);
+    }));
+    const kept = () => page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open('skyhoop-sounds', 1);
+      open.onsuccess = () => {
+        const count = open.result.transaction('clips').objectStore('clips').count();
+        count.onsuccess = () => {
+          open.result.close();
+          resolve(count.result);
+        };
+      };
+    }));
+    const visit = async () => {
+      lines.length = 0;
+      await page.goto(base + '?save=sound&log-level=info');
+      const line = await until('the sounds', 60000, () => lines.find((l) => l.includes('Sounds ready:')), 100);
+      const m = /(\d+) clips, (\d+) kept from an earlier visit; synthesised in (\d+) ms over (\d+) slices, the longest ([\d.]+) ms/.exec(line);
+      assert(m, `unexpected line "${line}"`);
+      return { line: line.slice(line.indexOf('Sounds ready:')), clips: Number(m[1]), kept: Number(m[2]),
+        longest: Number(m[5]), damaged: lines.some((l) => l.includes('is damaged: it is synthesised again')) };
+    };
+    const first = await visit();
     // The budget is 4 ms a slice; a loaded machine may stretch one, but
     // never to a frame's length (a clip made in one go takes many frames).
-    assert(Number(m[3]) <= MAX_SYNTH_SLICE_MS, `a slice took ${m[3]} ms`);
-    return ready.slice(ready.indexOf('Sounds ready:'));
+    assert(first.kept === 0, first.line);
+    assert(first.longest <= MAX_SYNTH_SLICE_MS, `a slice took ${first.longest} ms`);
+    await until('the sounds to be kept', 10000, async () => (await kept()) === first.clips);
+    const second = await visit();
+    assert(second.kept === second.clips, `the second visit: ${second.line}`);
+    // A damaged copy is made again, never played.
+    await page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open('skyhoop-sounds', 1);
+      open.onsuccess = () => {
+        const clips = open.result.transaction('clips', 'readwrite').objectStore('clips');
+        const get = clips.get('music');
+        get.onsuccess = () => {
+          get.result.samples[1000] ^= 0x40;
+          clips.put(get.result, 'music').onsuccess = () => {
+            open.result.close();
+            resolve();
+          };
+        };
+      };
+    }));
+    const third = await visit();
+    await page.close();
+    assert(third.damaged && third.kept === third.clips - 1, `after damage: ${third.line}`);
+    return `${first.line}; then ${second.kept} kept; damaged music synthesised again`;
   });
 
   await check('after a reload the saved level is the next one', async () => {

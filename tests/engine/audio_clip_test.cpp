@@ -83,6 +83,22 @@ TEST_P(SynthesisedClip, MadeInSlicesOfAnySizeIsTheSameToTheBit) {
   }
 }
 
+// A page keeps the clips between visits and takes one back only when its
+// size is the recipe's and its checksum the one kept with it.
+TEST_P(SynthesisedClip, AKeptCopyIsToldFromADamagedOne) {
+  const synth::Recipe& recipe = GetParam();
+  const PcmClip pcm = synth::Render(recipe);
+  EXPECT_EQ(synth::SampleCount(recipe), pcm.samples.size());
+  const uint32_t kept = synth::Checksum(pcm);
+  for (size_t at : {size_t{0}, pcm.samples.size() / 2, pcm.samples.size() - 1}) {
+    for (int16_t flip : {int16_t{1}, int16_t{0x100}}) {
+      PcmClip damaged = pcm;
+      damaged.samples[at] = static_cast<int16_t>(damaged.samples[at] ^ flip);
+      EXPECT_NE(synth::Checksum(damaged), kept) << "sample " << at << " flipped by " << flip;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryRecipe, SynthesisedClip, ::testing::ValuesIn(synth::Recipes()),
                          [](const auto& info) { return info.param.name; });
 

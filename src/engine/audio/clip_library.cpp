@@ -15,6 +15,7 @@
 #include <emscripten.h>
 #endif
 
+#include "engine/audio/kept_sounds.h"
 #include "engine/audio/synth_clips.h"
 #include "engine/audio/wav_file.h"
 #include "platform/log.h"
@@ -84,14 +85,28 @@ class SynthCache {
     // A page has no threads: the clips render on its event loop between
     // the browser's frames, short ones first, in slices of a few
     // milliseconds, so that no frame waits long for the music.
+    // The clips kept from an earlier visit come first: the slices begin
+    // once the page has offered them.
     if (scheduled_) return;
     scheduled_ = true;
-    emscripten_async_call(&SynthCache::RenderSliceLater, this, 0);
+    kept_sounds::Load([](int recipe, PcmClip& pcm) { Get().Adopt(recipe, pcm); },
+                      [] { emscripten_async_call(&SynthCache::RenderSliceLater, &Get(), 0); });
 #else
     std::lock_guard lock(mutex_);
     if (worker_.joinable()) return;
     worker_ = std::thread([this] { RenderAll(); });
 #endif
+  }
+
+  // Takes samples made elsewhere for a clip nobody has started on.
+  void Adopt(int recipe, PcmClip& pcm) {
+    {
+      std::lock_guard lock(mutex_);
+      if (state_[Index(recipe)] != kNone) return;
+      state_[Index(recipe)] = kRendering;
+    }
+    Store(recipe, std::make_unique<PcmClip>(std::move(pcm)));
+    ++adopted_;
   }
 
   // Renders on the calling thread for about `budgetMs`, clip after clip,
@@ -127,6 +142,7 @@ class SynthCache {
         slicing_.reset();
         log::Debug("Sound {} synthesised in {:.1f} ms of steps",
                    synth::Recipes()[Index(slicingRecipe_)].name, slicingMs_);
+        kept_sounds::Keep(slicingRecipe_, *clips_[Index(slicingRecipe_)]);
       }
     } while (msSince(sliceStart) + stepMs <= budgetMs);
     const double sliceMs = msSince(sliceStart);
@@ -135,8 +151,9 @@ class SynthCache {
     slices_.longestMs = std::max(slices_.longestMs, sliceMs);
     if (!more)
       log::Info(
-          "Sounds ready: {} clips synthesised in {:.0f} ms over {} slices, the longest {:.1f} ms",
-          clips_.size(), slices_.totalMs, slices_.count, slices_.longestMs);
+          "Sounds ready: {} clips, {} kept from an earlier visit; synthesised in {:.0f} ms over {} "
+          "slices, the longest {:.1f} ms",
+          clips_.size(), adopted_, slices_.totalMs, slices_.count, slices_.longestMs);
     return more;
   }
 
@@ -206,6 +223,7 @@ class SynthCache {
   std::unique_ptr<synth::ClipRender> slicing_;
   int slicingRecipe_ = -1;
   double slicingMs_ = 0.0;  // its steps' time so far
+  int adopted_ = 0;         // clips kept from an earlier visit
   struct {
     int count = 0;
     double totalMs = 0.0;

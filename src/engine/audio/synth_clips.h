@@ -1,6 +1,7 @@
 // The recipes of the synthesised clips: the game's sound set by name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,5 +49,11 @@ class ClipRender {
 
 // The clip in one go.
 PcmClip Render(const Recipe& recipe);
+
+// How many samples the recipe's clip has (frames times channels).
+size_t SampleCount(const Recipe& recipe);
+// A checksum of the samples (32-bit FNV-1a over them), which tells a kept
+// copy that was damaged from a good one.
+uint32_t Checksum(const PcmClip& pcm);
 
 }  // namespace sky::synth

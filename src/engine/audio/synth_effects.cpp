@@ -1,5 +1,6 @@
 // The one-shot synthesised sounds of the game, built from tones and noise.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/audio/synth_clips.h"
@@ -276,6 +277,21 @@ PcmClip Render(const Recipe& recipe) {
   while (!render.Step(INT64_MAX)) {
   }
   return render.Take();
+}
+
+size_t SampleCount(const Recipe& recipe) {
+  const long frames = std::max(1l, std::lround(recipe.seconds * kRate));
+  return static_cast<size_t>(frames) * static_cast<size_t>(recipe.channels == 1 ? 1 : 2);
+}
+
+uint32_t Checksum(const PcmClip& pcm) {
+  uint32_t hash = 2166136261u;
+  for (int16_t sample : pcm.samples) {
+    const auto bits = static_cast<uint16_t>(sample);
+    hash = (hash ^ (bits & 0xFFu)) * 16777619u;
+    hash = (hash ^ (bits >> 8)) * 16777619u;
+  }
+  return hash;
 }
 
 }  // namespace sky::synth
