@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/content/content_library.h"
 #include "engine/content/scene_build_impl.h"
@@ -447,6 +449,47 @@ TEST(ContentDocuments, AFileIsParsedOnceWhileItsBytesStay) {
 
   fs::remove(path);
   EXPECT_FALSE(library.Document(path, errors));
+  fs::remove_all(dir);
+}
+
+// A settled file is served by its stamp alone, and the stamp still sees
+// a same-size rewrite whose modification time was put back (the change
+// time moves) and a same-size file moved over it (a new inode).
+TEST(ContentDocuments, ASettledFileIsKnownByItsStamp) {
+  const fs::path dir = fs::temp_directory_path() / fmt::format("skyhoop-stamps-{}", getpid());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "piece.json").string();
+  const auto write = [](const std::string& to, const std::string& text) {
+    std::ofstream(to, std::ios::binary | std::ios::trunc) << text;
+  };
+  ContentLibrary library(dir.string());
+  library.SetSettleSeconds(-60.0);  // every file counts as settled at once
+  std::vector<ContentError> errors;
+  // Past the file system clock's tick, so that each change gets new times.
+  const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+
+  write(path, R"({"size": 1})");
+  const auto first = library.Document(path, errors);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(library.Document(path, errors), first);
+
+  const fs::file_time_type written = fs::last_write_time(path);
+  tick();
+  write(path, R"({"size": 2})");
+  fs::last_write_time(path, written);
+  const auto rewritten = library.Document(path, errors);
+  ASSERT_TRUE(rewritten);
+  EXPECT_EQ((*rewritten)["size"], 2) << "a rewrite with its old modification time";
+
+  tick();
+  write(path + ".new", R"({"size": 3})");
+  fs::last_write_time(path + ".new", fs::last_write_time(path));
+  fs::rename(path + ".new", path);
+  const auto moved = library.Document(path, errors);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ((*moved)["size"], 3) << "a file moved over it";
+  EXPECT_TRUE(errors.empty());
   fs::remove_all(dir);
 }
 

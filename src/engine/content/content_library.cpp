@@ -191,13 +191,6 @@ bool ReadJsonFile(const std::string& path, Json& out, std::vector<ContentError>&
 
 namespace {
 
-// How long after its last change a file's stamp is trusted on its own. A
-// change lands in the file's times at the file system's granularity (up to
-// two seconds on some) from a clock that may trail the real one by a tick,
-// so a file that changed this shortly before it was read may change again
-// without a new stamp: its bytes are compared instead, until it settles.
-constexpr int64_t kSettleNanoseconds = 3'000'000'000;
-
 int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
 bool StampOf(const std::string& path, ContentLibrary::FileStamp& out) {
@@ -231,7 +224,12 @@ std::shared_ptr<const Json> ContentLibrary::Document(const std::string& path, st
     Forget(path);
     return nullptr;
   }
-  const bool settled = stamped && stamp.changed < Nanoseconds(now) - kSettleNanoseconds;
+  // A change lands in the file's times at the file system's granularity
+  // (up to two seconds on some) from a clock that may trail the real one by
+  // a tick, so a file that changed shortly before it was read may change
+  // again without a new stamp: its bytes are compared instead until it has
+  // settled.
+  const bool settled = stamped && stamp.changed < Nanoseconds(now) - settleNanoseconds_;
   if (it != parsed_.end() && it->second.text == text) {
     it->second.stamp = stamp;
     it->second.settled = settled;

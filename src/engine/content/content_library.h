@@ -62,6 +62,9 @@ class ContentLibrary {
     int64_t modified = 0, changed = 0;  // nanoseconds since the epoch
     bool operator==(const FileStamp&) const = default;
   };
+  // How long after its last change a file's stamp is trusted on its own
+  // (3 s); tests that cannot wait that long shorten it.
+  void SetSettleSeconds(double seconds) { settleNanoseconds_ = static_cast<int64_t>(seconds * 1e9); }
 
  private:
   friend class SceneBuild;
@@ -75,6 +78,7 @@ class ContentLibrary {
   // Forgets a file that can no longer be read or parsed.
   void Forget(const std::string& path);
   std::string dir_;
+  int64_t settleNanoseconds_ = 3'000'000'000;
   bool indexLoaded_ = false;
   std::vector<std::string> sceneNames_;
   std::vector<std::string> layerNames_ = std::vector<std::string>(32);
