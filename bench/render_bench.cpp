@@ -290,6 +290,13 @@ void RunFrames(benchmark::State& state, GameWindow& window, DrawFn draw) {
       static_cast<double>(bench::AllocationCount() - allocationsBefore) / frames;
 }
 
+// The share of the screen the sky was drawn over (the rest is covered by
+// opaque models from edge to edge).
+double SkyShare(const GameWindow& window) {
+  const glm::ivec2 size = window.DrawableSize();
+  return static_cast<double>(window.Stats().skyPixels) / std::max(size.x * size.y, 1);
+}
+
 void BM_RenderClearedFrame(benchmark::State& state) {
   auto window = OpenOffscreen(state);
   if (!window) return;
@@ -319,6 +326,7 @@ void BM_RenderSceneFrame(benchmark::State& state) {
   RunFrames(state, *window, [&] { window->Render(&world); });
   state.counters["models"] = window->Stats().modelsDrawn;
   state.counters["ui_quads"] = window->Stats().uiQuads;
+  state.counters["sky_share"] = SkyShare(*window);
 }
 BENCHMARK(BM_RenderSceneFrame)->Unit(benchmark::kMillisecond);
 
@@ -360,6 +368,7 @@ void BM_RenderLevelFrame(benchmark::State& state) {
   RunFrames(state, *window, [&] { window->Render(&world); });
   state.counters["models"] = window->Stats().modelsDrawn;
   state.counters["ui_quads"] = window->Stats().uiQuads;
+  state.counters["sky_share"] = SkyShare(*window);
 }
 BENCHMARK(BM_RenderLevelFrame)->Unit(benchmark::kMillisecond);
 

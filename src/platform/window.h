@@ -60,6 +60,7 @@ struct FrameStats {
   int drawCalls = 0;
   int modelsDrawn = 0;
   int uiQuads = 0;
+  int skyPixels = 0;  // of the part of the screen the sky was drawn over
 };
 
 class GameWindow {

@@ -161,6 +161,65 @@ TEST_F(RenderFrameTest, TheSkyPaintsAGroundToTheHorizonAndTheSunsDisc) {
   ExpectColour(At(kWidth / 2, kHeight - 1), camera->skyHorizonColour, 3, "no ground");
 }
 
+// The sky is drawn only over rows and columns no opaque box or plane
+// covers from edge to edge; the screen is cleared to black, so a pixel
+// left black is one the sky should have painted.
+TEST_F(RenderFrameTest, TheSkyLeavesOutOnlyWhatOpaqueModelsCover) {
+  struct Case {
+    const char* what;
+    glm::vec3 cameraAt, cameraEuler;
+    ShapeKind shape;
+    glm::vec3 at, size;
+    float alpha;
+    float mostSky, leastSky;  // bounds on the share of the screen the sky is drawn over
+  } cases[] = {
+      {"a floor below the horizon, passing under the camera", {0, 2, 0}, {10, 0, 0}, ShapeKind::Plane,
+       {0, 0, 100}, {400, 0, 300}, 1.0f, 0.75f, 0.2f},
+      {"a floor beyond the far clip", {0, 2, 0}, {10, 0, 0}, ShapeKind::Plane, {0, 0, 1000}, {4000, 0, 2400},
+       1.0f, 0.75f, 0.2f},
+      {"a floor seen turned and from above", {0, 6, 0}, {25, 30, 0}, ShapeKind::Plane, {0, 0, 60},
+       {300, 0, 200}, 1.0f, 0.75f, 0.05f},
+      {"a strip across the middle", {0, 5, 0}, {25, 0, 0}, ShapeKind::Box, {0, -0.5f, 12}, {400, 1, 6},
+       1.0f, 0.9f, 0.2f},
+      {"a wall filling the view", {0, 2, 0}, {0, 0, 0}, ShapeKind::Box, {0, 2, 6}, {100, 100, 1}, 1.0f,
+       0.0f, 0.0f},
+      {"inside a box, whose faces turn away", {0, 2, 0}, {10, 0, 0}, ShapeKind::Box, {0, 2, 0},
+       {50, 50, 50}, 1.0f, 1.0f, 1.0f},
+      {"a see-through floor", {0, 2, 0}, {10, 0, 0}, ShapeKind::Plane, {0, 0, 100}, {400, 0, 300}, 0.5f,
+       1.0f, 1.0f},
+      {"a sphere, which is never counted", {0, 2, 0}, {0, 0, 0}, ShapeKind::Sphere, {0, 2, 3},
+       {30, 30, 30}, 1.0f, 1.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    World world;
+    world.CreateEmptyScene(0, "Sky");
+    SceneObject* camera = world.CreateObject("Camera");
+    camera->GetTransform().SetLocalPosition(c.cameraAt);
+    camera->GetTransform().SetLocalEulerAngles(c.cameraEuler);
+    camera->Add<ViewCamera>()->groundColour = {0.2f, 0.6f, 0.2f, 1.0f};
+    SceneObject* model = world.CreateObject("Model");
+    model->GetTransform().SetLocalPosition(c.at);
+    auto* shape = model->Add<ShapeModel>();
+    shape->shape = c.shape;
+    shape->size = c.size;
+    shape->colour = {0.8f, 0.5f, 0.3f, c.alpha};
+    world.Frame(1.0 / 60.0);
+    window_->Render(&world);
+    window_->Capture(picture_);
+    window_->Present();
+    const double sky = static_cast<double>(window_->Stats().skyPixels) / (kWidth * kHeight);
+    EXPECT_LE(sky, c.mostSky) << c.what;
+    EXPECT_GE(sky, c.leastSky) << c.what;
+    int black = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgb p = At(x, y);
+        black += p.r + p.g + p.b < 6;
+      }
+    EXPECT_EQ(black, 0) << c.what << ": pixels neither model nor sky";
+  }
+}
+
 TEST_F(RenderFrameTest, SceneWithoutCameraOrSunStillDrawsSkyAndModels) {
   AddModel(ShapeKind::Sphere, {0, 2, 0}, glm::vec3(2.0f), {0.95f, 0.1f, 0.1f, 1.0f});
   Draw();

@@ -9,6 +9,9 @@ struct RenderStats {
   int shadowCasters = 0;
   int uiQuads = 0;
   int effectQuads = 0;
+  // Pixels of the rectangle the sky was drawn over: the screen less the
+  // rows and columns opaque models cover from edge to edge.
+  int skyPixels = 0;
 };
 
 }  // namespace sky

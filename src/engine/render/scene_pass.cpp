@@ -2,12 +2,14 @@
 #include "engine/render/scene_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <span>
 
 #include "engine/render/mesh_builder.h"
 #include "engine/render/scene_shaders.h"
@@ -37,6 +39,110 @@ float LargestScale(const glm::mat4& m) {
 float LongestAxis(const glm::mat4& m) {
   return std::max(
       {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
+
+// The outline on screen (pixels, from the lower left) of an opaque box or
+// plane under `clip` (the view's projection times the model's matrix),
+// as the points whose convex hull it is; false when that outline would
+// not be what the rasteriser fills: a box reaching behind the near plane
+// or beyond the far one (the camera may be inside it, and back faces are
+// culled), or a plane with nothing left between the two. A plane is
+// clipped to them, as the rasteriser clips it.
+bool ScreenOutline(ShapeKind shape, const glm::mat4& clip, glm::vec2 size,
+                   std::vector<glm::vec2>& outline) {
+  outline.clear();
+  std::array<glm::vec4, 8> corners;
+  size_t count = 0;
+  if (shape == ShapeKind::Box) {
+    for (int i = 0; i < 8; ++i)
+      corners[count++] = clip * glm::vec4(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f,
+                                          i & 4 ? 0.5f : -0.5f, 1.0f);
+    for (const glm::vec4& c : corners)
+      if (!(c.w > 0.0f && c.z > -c.w && c.z < c.w)) return false;
+  } else if (shape == ShapeKind::Plane) {
+    // Round the quad, then cut by the near plane (z > -w) and the far one
+    // (z < w): each cut of a convex polygon adds at most one corner.
+    std::array<glm::vec4, 8> cut;
+    static constexpr float kRound[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    for (const auto& c : kRound) corners[count++] = clip * glm::vec4(c[0], 0.0f, c[1], 1.0f);
+    for (const float side : {1.0f, -1.0f}) {
+      // Inside where d >= 0: d = w + z for the near plane, w - z for the far.
+      const auto d = [side](const glm::vec4& p) { return p.w + side * p.z; };
+      size_t kept = 0;
+      for (size_t i = 0; i < count; ++i) {
+        const glm::vec4& a = corners[i];
+        const glm::vec4& b = corners[(i + 1) % count];
+        if (d(a) >= 0.0f) cut[kept++] = a;
+        if ((d(a) >= 0.0f) != (d(b) >= 0.0f)) cut[kept++] = glm::mix(a, b, d(a) / (d(a) - d(b)));
+      }
+      corners = cut;
+      count = kept;
+    }
+    if (count < 3) return false;
+  } else {
+    return false;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const glm::vec4& c = corners[i];
+    if (!(c.w > 0.0f)) return false;
+    outline.push_back((glm::vec2(c) / c.w * 0.5f + 0.5f) * size);
+  }
+  return true;
+}
+
+// Where the line `axis` = `at` (0: x, a column; 1: y, a row) meets the
+// convex hull of the outline's points: the least and the greatest of the
+// other coordinate; false when it misses. The hull's edges are among the
+// segments between the points, and every such segment lies inside it, so
+// all of them together meet the line exactly where the hull does.
+bool LineThroughHull(const std::vector<glm::vec2>& points, int axis, float at, glm::vec2& span) {
+  const int other = 1 - axis;
+  span = {INFINITY, -INFINITY};
+  for (size_t i = 0; i < points.size(); ++i)
+    for (size_t j = i; j < points.size(); ++j) {
+      const glm::vec2& a = points[i];
+      const glm::vec2& b = points[j];
+      if ((a[axis] - at) * (b[axis] - at) > 0.0f) continue;
+      if (a[axis] == b[axis]) {
+        span = {std::min({span.x, a[other], b[other]}), std::max({span.y, a[other], b[other]})};
+        continue;
+      }
+      const float t = (at - a[axis]) / (b[axis] - a[axis]);
+      const float v = a[other] + (b[other] - a[other]) * t;
+      span = {std::min(span.x, v), std::max(span.y, v)};
+    }
+  return span.x <= span.y;
+}
+
+// The lines of pixels (rows for axis 1, columns for 0) the outline covers
+// from one edge of the screen to the other, as first and last index; a
+// line counts when its pixel centres lie a pixel inside the outline, so
+// that rounding in the rasteriser cannot leave one of them open.
+bool CoveredLines(const std::vector<glm::vec2>& outline, int axis, glm::vec2 size, glm::ivec2& lines) {
+  // A row is covered edge to edge where both of the screen's side edges
+  // pass through the hull (it is convex): where the two spans overlap.
+  const int across = 1 - axis;
+  glm::vec2 low, high;
+  if (!LineThroughHull(outline, across, 0.0f, low) || !LineThroughHull(outline, across, size[across], high))
+    return false;
+  const float first = std::max(low.x, high.x) + 1.0f, last = std::min(low.y, high.y) - 1.0f;
+  // Line i has its centres at i + 0.5.
+  lines = {static_cast<int>(std::ceil(first - 0.5f)), static_cast<int>(std::floor(last - 0.5f))};
+  lines = glm::clamp(lines, glm::ivec2(0), glm::ivec2(static_cast<int>(size[axis]) - 1));
+  return lines.x <= lines.y && first <= last;
+}
+
+// The runs of lines, of `count`, that no span covers, in order.
+void OpenLines(std::vector<glm::ivec2>& covered, int count, std::vector<glm::ivec2>& open) {
+  std::sort(covered.begin(), covered.end(),
+            [](const glm::ivec2& a, const glm::ivec2& b) { return a.x < b.x; });
+  open.clear();
+  int next = 0;  // the first line no span before has covered
+  for (const glm::ivec2& span : covered) {
+    if (span.x > next) open.push_back({next, span.x - 1});
+    next = std::max(next, span.y + 1);
+  }
+  if (next < count) open.push_back({next, count - 1});
 }
 
 }  // namespace
@@ -271,6 +377,49 @@ void ScenePass::FitShadowRect(const SceneView& view) {
   shadowRect_ = {snapDown(lo.x), snapDown(lo.y), snapUp(hi.x), snapUp(hi.y)};
 }
 
+// The sky is drawn last, where the depth buffer is still clear: on no
+// pixel an opaque model covers. Big flat models (the floor, the track,
+// walls) often cover whole rows of the screen, which the sky's rectangle
+// then leaves out; see-through models and effects come after the sky
+// and do not count.
+void ScenePass::FitSkyRects(const SceneView& view, glm::ivec2 drawable) {
+  const glm::vec2 size(drawable);
+  coveredRows_.clear();
+  coveredColumns_.clear();
+  for (const DrawItem& item : opaque_) {
+    if (!item.inView) continue;
+    if (!ScreenOutline(item.model->shape, view.viewProjection * item.matrix, size, outline_)) continue;
+    glm::ivec2 lines;
+    if (CoveredLines(outline_, 1, size, lines)) coveredRows_.push_back(lines);
+    if (CoveredLines(outline_, 0, size, lines)) coveredColumns_.push_back(lines);
+  }
+  skyRectCount_ = 0;
+  OpenLines(coveredColumns_, drawable.x, openLines_);
+  if (openLines_.empty()) return;
+  const int left = openLines_.front().x, right = openLines_.back().y;
+  OpenLines(coveredRows_, drawable.y, openLines_);
+  if (openLines_.empty()) return;
+  // A covered band thinner than a few of the rasteriser's tiles is not
+  // worth another draw of the dome, nor are many bands: the dome is drawn
+  // once for each run of rows left.
+  constexpr int kWorthASplit = 32;
+  size_t runs = 0;
+  for (const glm::ivec2& rows : openLines_) {
+    if (runs > 0 && rows.x - openLines_[runs - 1].y <= kWorthASplit) {
+      openLines_[runs - 1].y = rows.y;
+    } else {
+      openLines_[runs++] = rows;
+    }
+  }
+  if (runs > skyRects_.size()) {
+    openLines_[0].y = openLines_[runs - 1].y;
+    runs = 1;
+  }
+  for (size_t i = 0; i < runs; ++i)
+    skyRects_[i] = {left, openLines_[i].x, right + 1 - left, openLines_[i].y + 1 - openLines_[i].x};
+  skyRectCount_ = runs;
+}
+
 // Near to far, so that what is hidden fails the depth test unshaded; but
 // by mesh (and program) first, each group drawn in the order of its
 // nearest model, so that a group is one draw.
@@ -452,6 +601,7 @@ void ScenePass::RememberShadowMap(const SceneView& view) {
 void ScenePass::Prepare(const SceneView& view, const std::vector<ShapeModel*>& models,
                         float stepBlend, glm::ivec2 drawable, RenderStats& stats) {
   Collect(view, models, stepBlend, view.projection[1][1] * 0.5f * static_cast<float>(drawable.y));
+  FitSkyRects(view, drawable);
   BuildBatches();
   shadowsDrawn_ = view.shadows && !shadowBatches_.empty();
   if (shadowsDrawn_) FitShadowRect(view);
@@ -486,7 +636,7 @@ void ScenePass::Draw(const SceneView& view, glm::ivec2 drawable, RenderStats& st
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
   }
-  sky_.Draw(view, stats);
+  sky_.Draw(view, std::span(skyRects_.data(), skyRectCount_), stats);
   glDepthMask(GL_TRUE);
 }
 

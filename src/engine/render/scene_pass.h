@@ -7,6 +7,7 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include <array>
 #include <deque>
@@ -103,6 +104,10 @@ class ScenePass {
   void MarkShadowReceivers(const SceneView& view);
   // The texels of the map a shadow on something in view can come from.
   void FitShadowRect(const SceneView& view);
+  // The parts of the screen where the sky can show: outside them, rows
+  // or columns of pixels are covered from edge to edge by an opaque box
+  // or plane in view.
+  void FitSkyRects(const SceneView& view, glm::ivec2 drawable);
   void SortOpaqueByMesh();
   // The lit program for an item: the bits of LitProgram it needs.
   static int LitProgramFor(const DrawItem& item);
@@ -128,6 +133,15 @@ class ScenePass {
   // This frame's part of the map to draw, and the part last drawn: texels,
   // lower left and upper right (exclusive).
   glm::ivec4 shadowRect_{0}, drawnShadowRect_{0};
+  // Where the sky is drawn: x, y, width, height in pixels, one draw of
+  // the dome each (none: models cover the screen).
+  std::array<glm::ivec4, 3> skyRects_{};
+  size_t skyRectCount_ = 0;
+  // FitSkyRects' working lists, kept to spare allocations: a model's
+  // outline on screen, the covered runs of rows and of columns, and the
+  // open ones.
+  std::vector<glm::vec2> outline_;
+  std::vector<glm::ivec2> coveredRows_, coveredColumns_, openLines_;
   std::vector<glm::mat4> shadowMatrices_;
   std::vector<const GpuMesh*> shadowMeshes_;
   // The lit shapes' programs, one for each set of LitProgram bits: the

@@ -116,11 +116,24 @@ bool SkyDome::Init(bool gles, std::string& error) {
   return true;
 }
 
-void SkyDome::Draw(const SceneView& view, RenderStats& stats) {
+void SkyDome::Draw(const SceneView& view, std::span<const glm::ivec4> rects, RenderStats& stats) {
+  if (rects.empty()) return;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
+  // A software rasteriser bins every triangle to each tile it overlaps
+  // and tests depth block by block even where models hide the dome: the
+  // scissor keeps it off the rows and columns they cover.
+  glEnable(GL_SCISSOR_TEST);
+  const auto eachRect = [&](auto draw) {
+    for (const glm::ivec4& r : rects) {
+      glScissor(r.x, r.y, r.z, r.w);
+      draw();
+      ++stats.drawCalls;
+    }
+  };
+  for (const glm::ivec4& r : rects) stats.skyPixels += r.z * r.w;
   const SkyRings rings = MakeSkyRings(view);
   glUseProgram(dome_.Id());
   glUniformMatrix4fv(domeU_.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
@@ -128,32 +141,32 @@ void SkyDome::Draw(const SceneView& view, RenderStats& stats) {
   glUniform1fv(domeU_.height, SkyRings::kCount, rings.height.data());
   glUniform3fv(domeU_.colour, SkyRings::kCount, glm::value_ptr(rings.colour[0]));
   glBindVertexArray(domeArray_.Id());
-  glDrawElements(GL_TRIANGLES, domeIndexCount_, GL_UNSIGNED_SHORT, nullptr);
-  ++stats.drawCalls;
+  eachRect([&] { glDrawElements(GL_TRIANGLES, domeIndexCount_, GL_UNSIGNED_SHORT, nullptr); });
 
   // The disc: a quad about the sun a little wider than the disc, where
   // each pixel's own ray decides how much of the disc it shows.
-  if (!(view.sunDiscCosine < 1.0f)) return;
-  const glm::vec3 towardsSun = -view.sunDirection;
-  const glm::vec3 side = glm::normalize(
-      glm::cross(towardsSun, std::abs(towardsSun.y) > 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0)));
-  const glm::vec3 up = glm::cross(side, towardsSun);
-  const float reach = std::tan(std::acos(view.sunDiscCosine)) * 1.5f + 0.01f;
-  const glm::vec3 corners[4] = {towardsSun + (-side - up) * reach, towardsSun + (side - up) * reach,
-                                towardsSun + (-side + up) * reach, towardsSun + (side + up) * reach};
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-  glUseProgram(sun_.Id());
-  glUniformMatrix4fv(sunU_.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
-  glUniform3f(sunU_.cameraPosition, view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
-  glUniform3fv(sunU_.corners, 4, glm::value_ptr(corners[0]));
-  glUniform4f(sunU_.sun, towardsSun.x, towardsSun.y, towardsSun.z, view.sunDiscCosine);
-  glUniform3f(sunU_.sunColour, view.sunDiscColour.x, view.sunDiscColour.y, view.sunDiscColour.z);
-  glUniform1f(sunU_.groundHides, PaintsGround(view) ? 1.0f : 0.0f);
-  glBindVertexArray(emptyArray_.Id());
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  ++stats.drawCalls;
-  glDisable(GL_BLEND);
+  if (view.sunDiscCosine < 1.0f) {
+    const glm::vec3 towardsSun = -view.sunDirection;
+    const glm::vec3 side = glm::normalize(
+        glm::cross(towardsSun, std::abs(towardsSun.y) > 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0)));
+    const glm::vec3 up = glm::cross(side, towardsSun);
+    const float reach = std::tan(std::acos(view.sunDiscCosine)) * 1.5f + 0.01f;
+    const glm::vec3 corners[4] = {towardsSun + (-side - up) * reach, towardsSun + (side - up) * reach,
+                                  towardsSun + (-side + up) * reach, towardsSun + (side + up) * reach};
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glUseProgram(sun_.Id());
+    glUniformMatrix4fv(sunU_.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    glUniform3f(sunU_.cameraPosition, view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
+    glUniform3fv(sunU_.corners, 4, glm::value_ptr(corners[0]));
+    glUniform4f(sunU_.sun, towardsSun.x, towardsSun.y, towardsSun.z, view.sunDiscCosine);
+    glUniform3f(sunU_.sunColour, view.sunDiscColour.x, view.sunDiscColour.y, view.sunDiscColour.z);
+    glUniform1f(sunU_.groundHides, PaintsGround(view) ? 1.0f : 0.0f);
+    glBindVertexArray(emptyArray_.Id());
+    eachRect([] { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); });
+    glDisable(GL_BLEND);
+  }
+  glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace sky

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "engine/render/gl_objects.h"
@@ -50,8 +52,9 @@ class SkyDome {
  public:
   bool Init(bool gles, std::string& error);
   // At the far plane, behind whatever the bound framebuffer holds: only
-  // pixels no model covered are painted.
-  void Draw(const SceneView& view, RenderStats& stats);
+  // pixels no model covered are painted, and only inside `rects` (x, y,
+  // width, height in pixels), outside which models cover every pixel.
+  void Draw(const SceneView& view, std::span<const glm::ivec4> rects, RenderStats& stats);
 
  private:
   gl::Program dome_, sun_;

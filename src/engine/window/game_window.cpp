@@ -94,7 +94,7 @@ void GameWindow::Finish() const { state_->renderer.Finish(); }
 
 FrameStats GameWindow::Stats() const {
   const RenderStats& s = state_->renderer.Stats();
-  return {s.drawCalls, s.modelsDrawn, s.uiQuads};
+  return {s.drawCalls, s.modelsDrawn, s.uiQuads, s.skyPixels};
 }
 
 }  // namespace sky
