@@ -79,6 +79,33 @@ void Autoplay::TrackHazards(LayerMask killers) {
   // frames); a frame of frozen time measures nothing.
   constexpr double kSpan = 1e-6;
   const double now = world_.GetClock().now;
+  const auto measure = [now](HazardTrack& t) {
+    if (now - t.since < kSpan) return;
+    t.measured = true;
+    t.sinceBefore = t.since;
+    t.positionBefore = t.positionThen;
+    t.rotationBefore = t.rotationThen;
+    t.since = now;
+    t.positionThen = t.position;
+    t.rotationThen = t.rotation;
+  };
+  // While the tree stands the hazards are the same live colliders (layers
+  // and trigger flags are set when objects are made): each pose is read
+  // again only when its transform moved.
+  if (hazardsEpoch_ == piecesEpoch_ && hazardsMask_ == killers) {
+    for (HazardTrack& t : hazards_) {
+      const Transform& tf = t.collider->GetTransform();
+      if (tf.Version() != t.version) {
+        t.version = tf.Version();
+        t.position = tf.Position();
+        t.rotation = tf.Rotation();
+      }
+      measure(t);
+    }
+    return;
+  }
+  hazardsEpoch_ = piecesEpoch_;
+  hazardsMask_ = killers;
   std::vector<HazardTrack>& tracks = tracked_;
   tracks.clear();
   // The hazards come in the same order frame after frame: each one's last
@@ -86,33 +113,27 @@ void Autoplay::TrackHazards(LayerMask killers) {
   size_t next = 0;
   for (const Collider* c : colliders_) {
     if (c->isTrigger || !killers.Contains(c->Object().layer)) continue;
-    HazardTrack& t = tracks.emplace_back();
-    t.collider = c;
-    const Transform& tf = c->GetTransform();
-    t.position = tf.Position();
-    t.rotation = tf.Rotation();
-    t.since = now;
-    t.positionThen = t.position;
-    t.rotationThen = t.rotation;
     const HazardTrack* before = next < hazards_.size() && hazards_[next].collider == c ? &hazards_[next] : nullptr;
     for (size_t i = 0; !before && i < hazards_.size(); ++i)
       if (hazards_[i].collider == c) before = &hazards_[i];
-    if (!before) continue;
-    next = static_cast<size_t>(before - hazards_.data()) + 1;
-    if (now - before->since < kSpan) {
-      t.since = before->since;
-      t.positionThen = before->positionThen;
-      t.rotationThen = before->rotationThen;
-      t.measured = before->measured;
-      t.sinceBefore = before->sinceBefore;
-      t.positionBefore = before->positionBefore;
-      t.rotationBefore = before->rotationBefore;
+    HazardTrack& t = tracks.emplace_back();
+    const Transform& tf = c->GetTransform();
+    if (before) {
+      next = static_cast<size_t>(before - hazards_.data()) + 1;
+      t = *before;
+    } else {
+      t.collider = c;
+      t.since = now;
+    }
+    t.version = tf.Version();
+    t.position = tf.Position();
+    t.rotation = tf.Rotation();
+    if (!before) {
+      t.positionThen = t.position;
+      t.rotationThen = t.rotation;
       continue;
     }
-    t.measured = true;
-    t.sinceBefore = before->since;
-    t.positionBefore = before->positionThen;
-    t.rotationBefore = before->rotationThen;
+    measure(t);
   }
   std::swap(hazards_, tracked_);
 }

@@ -49,6 +49,7 @@ class Autoplay {
   // the poses are taken every frame).
   struct HazardTrack {
     const Collider* collider = nullptr;
+    uint64_t version = 0;  // of the transform when the pose below was read
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     // The pose the motion is measured from, and when it was taken.
@@ -85,6 +86,9 @@ class Autoplay {
   bool gameplay_ = false;
   std::vector<HazardTrack> hazards_;
   std::vector<HazardTrack> tracked_;  // the next frame's, kept for its room
+  // The tree and layers the hazards above were picked out of.
+  uint64_t hazardsEpoch_ = 0;
+  LayerMask hazardsMask_;
   std::vector<HazardMotion> motions_;  // by hazard, while a jump is weighed
   uint64_t piecesEpoch_ = 0;  // the tree the pieces below were found in
   std::vector<Collider*> colliders_;
