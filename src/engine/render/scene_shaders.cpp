@@ -97,6 +97,8 @@ out vec3 vWorld;
 out vec3 vLight;
 flat out vec4 vColour;
 flat out float vGlossiness;
+// The highlight's exponent, times log2(e) (see the fragment program).
+flat out float vShininess;
 #ifdef FLAT_FACES
 // Boxes and planes (FLAT_FACES): every vertex of a face has the face's
 // normal, so the normal and the sky's light on each side of the face are
@@ -123,6 +125,7 @@ void main() {
   vLight = (uLightViewProjection * world).xyz;
   vColour = aColour;
   vGlossiness = aNormalX.w;
+  vShininess = mix(8.0, 120.0, aNormalX.w) * 1.4426950;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -151,6 +154,7 @@ in vec3 vNormal;
 #endif
 flat in vec4 vColour;
 flat in float vGlossiness;
+flat in float vShininess;
 out vec4 fragColour;
 
 // The share of sunlight that reaches this point: one filtered tap of the
@@ -194,8 +198,14 @@ void main() {
   float facing = max(dot(n, toSun), 0.0);
   float sun = facing * SunVisibility(n, toSun);
   vec3 halfway = normalize(toSun + toEye);
-  float shininess = mix(8.0, 120.0, vGlossiness);
-  float highlight = pow(max(dot(n, halfway), 0.0), shininess) * vGlossiness * sun;
+  // pow(c, shininess) as exp2(shininess log2(e) ln c), with ln c from its
+  // series about 1 in t = 1 - c: a software rasteriser works pow out from
+  // a full logarithm and exponential on every pixel, a fifth of a frame.
+  // The series is short of ln c by less than t^4 / (4 (1 - t)), which
+  // leaves the highlight within a thousandth where it shows at all (from
+  // an exponent of 8 up, c^8 is below a 250th before t reaches a half).
+  float t = 1.0 - max(dot(n, halfway), 0.0);
+  float highlight = exp2(-vShininess * t * (1.0 + t * (0.5 + t * 0.33333333))) * vGlossiness * sun;
   // A soft rim lifts silhouettes off the background at phone size.
   float edge = 1.0 - max(dot(n, toEye), 0.0);
   float rim = edge * edge * edge * 0.22;
