@@ -38,7 +38,9 @@ BENCHMARK(BM_SynthClip)
 void BM_SynthMusic(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(sky::synth::Render(Music()).samples.data());
 }
-BENCHMARK(BM_SynthMusic)->Unit(benchmark::kMillisecond);
+// Three runs each: the ratio takes the fastest of each, so a moment of load
+// on a shared machine does not decide it.
+BENCHMARK(BM_SynthMusic)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 void BM_SynthMusicSliced(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
@@ -57,7 +59,7 @@ void BM_SynthMusicSliced(benchmark::State& state) {
   state.counters["longest_step_us"] = longest;
   state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SynthMusicSliced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthMusicSliced)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 [[maybe_unused]] const bool kRatios =
     sky::bench::CompareTo("BM_SynthMusicSliced", "BM_SynthMusic", 1.1) &&
