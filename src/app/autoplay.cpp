@@ -186,6 +186,21 @@ bool Autoplay::JumpIsClear(glm::vec3 p, float vy, float reach, float forwardDist
     const float angle = glm::angle(turn);
     m.spin = angle > 1e-5f && angle < glm::pi<float>() ? glm::axis(turn) * (angle / seconds) : glm::vec3(0.0f);
   }
+  // What does not change along the jump.
+  for (size_t i = 0; i < hazards_.size(); ++i) {
+    const HazardTrack& h = hazards_[i];
+    HazardMotion& m = motions_[i];
+    m.spinRate = glm::length(m.spin);
+    m.spinAxis = m.spinRate > 0.0f ? glm::normalize(m.spin) : glm::vec3(0.0f);
+    m.inverseNow = glm::inverse(h.rotation);
+    m.centre = h.collider->centre * m.scale;
+    const glm::vec3 extent = glm::abs(h.collider->size * m.scale) * 0.5f;
+    // A moving hazard's far end sweeps fastest: the margin grows with the
+    // distance it covers in a physics step.
+    const float sweep = glm::length(m.velocity) + m.spinRate * glm::length(extent);
+    const bool moving = sweep > 1e-3f;
+    m.half = extent + glm::vec3(moving ? kMovingHazardMargin + sweep * kPhysicsStep : kHazardMargin);
+  }
   // The tap is taken in this frame; the jump starts at the next physics
   // step, and the character falls freely until then.
   const Clock& clock = world_.GetClock();
@@ -214,21 +229,12 @@ bool Autoplay::JumpIsClear(glm::vec3 p, float vy, float reach, float forwardDist
       // Where the hazard will be `t` seconds from now, going on as it goes
       // now.
       const glm::vec3 at = h.position + m.velocity * t;
-      const float turned = glm::length(m.spin) * t;
-      const glm::quat rotation =
-          std::fabs(turned) > 1e-6f ? glm::angleAxis(turned, glm::normalize(m.spin)) * h.rotation : h.rotation;
-      const glm::quat inverse = glm::inverse(rotation);
-      const glm::vec3 centre = h.collider->centre * m.scale;
-      const glm::vec3 extent = glm::abs(h.collider->size * m.scale) * 0.5f;
-      // A moving hazard's far end sweeps fastest: the margin grows with the
-      // distance it covers in a physics step.
-      const float sweep = glm::length(m.velocity) + glm::length(m.spin) * glm::length(extent);
-      const bool moving = sweep > 1e-3f;
-      const glm::vec3 half =
-          extent + glm::vec3(moving ? kMovingHazardMargin + sweep * kPhysicsStep : kHazardMargin);
-      const glm::vec3 a = inverse * (p - at) - centre;
-      const glm::vec3 b = inverse * (p + glm::vec3(reach, 0.0f, 0.0f) - at) - centre;
-      if (SegmentHitsBox(a, b, half)) return false;
+      const float turned = m.spinRate * t;
+      const glm::quat inverse =
+          std::fabs(turned) > 1e-6f ? glm::inverse(glm::angleAxis(turned, m.spinAxis) * h.rotation) : m.inverseNow;
+      const glm::vec3 a = inverse * (p - at) - m.centre;
+      const glm::vec3 b = inverse * (p + glm::vec3(reach, 0.0f, 0.0f) - at) - m.centre;
+      if (SegmentHitsBox(a, b, m.half)) return false;
     }
   }
   return true;

@@ -67,6 +67,12 @@ class Autoplay {
     glm::vec3 velocity{0.0f};  // units per second
     glm::vec3 spin{0.0f};      // axis times radians per second
     glm::vec3 scale{1.0f};
+    // Worked out once for the whole jump.
+    float spinRate = 0.0f;
+    glm::vec3 spinAxis{0.0f};
+    glm::quat inverseNow{1.0f, 0.0f, 0.0f, 0.0f};  // of the rotation now
+    glm::vec3 centre{0.0f};                        // of the box, scaled
+    glm::vec3 half{0.0f};                          // the box's half size with its margin
   };
   // Refreshes the tracks of the hazards on these layers.
   void TrackHazards(LayerMask killers);
