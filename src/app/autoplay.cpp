@@ -69,8 +69,12 @@ void Autoplay::FindPieces() {
 void Autoplay::FindPieces(const SceneObject& o) {
   if (!o.ActiveInHierarchy()) return;
   o.GetAll<Collider>(colliders_);
-  if (!player_) player_ = o.Get<Player>();
-  if (!ball_) ball_ = o.Get<Bouncer_V3>();
+  // The ball is played only where there is no character: once one is
+  // found, the ball is not looked for.
+  if (!player_) {
+    player_ = o.Get<Player>();
+    if (!ball_) ball_ = o.Get<Bouncer_V3>();
+  }
   for (const auto& child : o.Children()) FindPieces(*child);
 }
 

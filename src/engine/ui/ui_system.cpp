@@ -217,6 +217,23 @@ UIButton* UISystem::ButtonAtPixel(glm::vec2 pixel) {
   return nullptr;
 }
 
+const std::vector<UIButton*>& UISystem::ButtonsUnder(const UICanvas& canvas) {
+  if (treeAtButtons_ != WorldInternals::treeEpoch) {
+    treeAtButtons_ = WorldInternals::treeEpoch;
+    buttonLists_ = 0;
+  }
+  for (size_t i = 0; i < buttonLists_; ++i)
+    if (buttonsByCanvas_[i].canvas == &canvas) return buttonsByCanvas_[i].buttons;
+  if (buttonLists_ == buttonsByCanvas_.size()) buttonsByCanvas_.emplace_back();
+  CanvasButtons& list = buttonsByCanvas_[buttonLists_++];
+  list.canvas = &canvas;
+  list.buttons.clear();
+  ui_walk::ForEachActive(canvas.Object(), [&](SceneObject& o) {
+    if (UIButton* b = o.Get<UIButton>()) list.buttons.push_back(b);
+  });
+  return list.buttons;
+}
+
 void UISystem::BeforeFrame() {
   LayOutAll();
   const Input& input = GetInput();
@@ -252,8 +269,8 @@ std::vector<UIButtonView> VisibleButtons() {
   if (!system) return out;
   // A copy: the hit tests below sort the system's list again.
   std::vector<UICanvas*> canvases = system->CanvasesTopFirst();
-  // The bot asks every frame: each button's box is worked out once, and
-  // most objects (those without a button) cost one lookup.
+  // The bot asks every frame: the buttons are found again only when the
+  // tree changed, and each one's box is worked out once.
   struct Found {
     UIButton* button;
     UIBox box;
@@ -262,14 +279,12 @@ std::vector<UIButtonView> VisibleButtons() {
   for (UICanvas* canvas : canvases) {
     if (!canvas->IsActiveAndEnabled()) continue;
     found.clear();
-    ui_walk::ForEachActive(canvas->Object(), [&](SceneObject& o) {
-      UIButton* b = o.Get<UIButton>();
-      if (!b) return;
-      const UIRect* rect = o.Get<UIRect>();
-      if (!rect || !b->CanBeClicked()) return;
+    for (UIButton* b : system->ButtonsUnder(*canvas)) {
+      const UIRect* rect = b->Object().Get<UIRect>();
+      if (!rect || !b->CanBeClicked()) continue;
       const UIBox box = rect->ScreenBox();
       if (IsOnScreen(box)) found.push_back({b, box});
-    });
+    }
     // Draw order is bottom first; the topmost comes first here.
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
       UIButtonView view;

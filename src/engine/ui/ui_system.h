@@ -28,6 +28,11 @@ class UISystem : public WorldSystem {
 
   // The button a press at this pixel would click, or nullptr.
   UIButton* ButtonAtPixel(glm::vec2 pixel);
+  // The buttons on the active objects of a canvas's tree, in draw order.
+  // Kept while the tree stands (it changes when objects are made, freed,
+  // moved or switched on or off): the bot looks for them every frame. The
+  // list lasts until the next call.
+  const std::vector<UIButton*>& ButtonsUnder(const UICanvas& canvas);
 
   // Screen pixels of a press position (0..1 from the top left), and back.
   static glm::vec2 PressToPixels(glm::vec2 position);
@@ -87,6 +92,15 @@ class UISystem : public WorldSystem {
   // In the order they were enabled.
   std::vector<UICanvas*> canvases_;
   std::vector<UICanvas*> sorted_;
+  // ButtonsUnder's lists: the first buttonLists_ entries hold for the tree
+  // epoch treeAtButtons_ (the rest keep their room for later).
+  struct CanvasButtons {
+    const UICanvas* canvas = nullptr;
+    std::vector<UIButton*> buttons;
+  };
+  std::vector<CanvasButtons> buttonsByCanvas_;
+  size_t buttonLists_ = 0;
+  uint64_t treeAtButtons_ = 0;
 };
 
 // Depth-first visits of one canvas tree, skipping inactive objects.
