@@ -171,6 +171,29 @@ TEST_F(UIButtonTest, TheBotSeesClickableButtonsTopmostFirst) {
   EXPECT_TRUE(ui::VisibleButtons().front().finishedShowing);
 }
 
+// The buttons are found again whenever the tree changes: one switched off,
+// one added, one destroyed, each in the very next look.
+TEST_F(UIButtonTest, TheBotsLookFollowsTheTree) {
+  SceneObject* canvas = MakeCanvas(0);
+  UIButton* left = MakeButton(canvas, "left", {270, 480});
+  MakeButton(canvas, "right", {810, 480});
+  world_.Frames(1);
+  const auto names = [] {
+    std::vector<std::string> out;
+    for (const UIButtonView& v : ui::VisibleButtons()) out.push_back(v.button->Object().name);
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"right", "left"}));
+  left->Object().SetActive(false);
+  EXPECT_EQ(names(), (std::vector<std::string>{"right"}));
+  left->Object().SetActive(true);
+  UIButton* middle = MakeButton(canvas, "middle", {540, 1500});
+  EXPECT_EQ(names(), (std::vector<std::string>{"middle", "right", "left"}));
+  world_.Destroy(&middle->Object());
+  world_.Frames(1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"right", "left"}));
+}
+
 TEST(UIButtonScene, AWiredClickReachesTheComponentMethod) {
   const std::string scene = R"({"objects": [
     {"id": "canvas", "name": "Canvas", "components": [{"type": "UICanvas"}], "children": [
