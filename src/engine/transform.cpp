@@ -47,7 +47,12 @@ void Transform::MarkDirty() {
   dirty_ = true;
   inverseDirty_ = true;
   ++version_;
-  for (auto& child : owner_->children_) child->transform_.MarkDirty();
+  // A stale child heads a stale subtree (bringing a matrix up to date
+  // brings its parents' first), and no version in it has been kept since
+  // it went stale, so a change above it needs nothing more there: a moving
+  // character's bones, which nothing reads headless, are passed over.
+  for (auto& child : owner_->children_)
+    if (!child->transform_.dirty_) child->transform_.MarkDirty();
 }
 
 void Transform::SetLocalPosition(const glm::vec3& p) {

@@ -77,9 +77,18 @@ class Transform {
 
   SceneObject& Object() const { return *owner_; }
 
-  // Increases on every change of this transform or an ancestor; the
-  // physics and render facilities use it to notice moves.
+  // A number to compare with one taken earlier by SettledVersion: it
+  // differs from it after any change of this transform or an ancestor
+  // since. The physics uses it to notice moves.
   uint64_t Version() const { return version_; }
+  // The version to keep for such a comparison. Taking it brings the world
+  // matrix up to date, which is what lets a change skip the versions of a
+  // subtree whose matrices are stale already (none of them has been kept
+  // since it went stale).
+  uint64_t SettledVersion() const {
+    if (dirty_) UpdateWorld();
+    return version_;
+  }
 
  private:
   friend class SceneObject;

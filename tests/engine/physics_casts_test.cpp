@@ -186,6 +186,36 @@ TEST(PhysicsCasts, CollidersFollowTheirObjectsBeforeTheNextStep) {
   EXPECT_EQ(heightAt(5), -1.0f) << "a new layer leaves the mask";
 }
 
+// Moves of the objects above a collider, several in a row with nothing
+// reading where the collider is in between, are all seen by the next cast:
+// for a static collider and for a part of a kinematic body.
+TEST(PhysicsCasts, EveryMoveAboveACollidersObjectIsSeenByTheNextCast) {
+  for (const bool body : {false, true}) {
+    World world(FixtureOptions());
+    SceneObject* top = world.CreateObject("Top");
+    SceneObject* mid = world.CreateObject("Mid", top);
+    Collider* box = AddSolid(world, "Box", ColliderShape::Box, {0, 0, 0}, {1, 1, 1}, kGround);
+    box->Object().SetParent(mid);
+    if (body) box->Object().Add<Body>()->isKinematic = true;
+    const auto heightAt = [&](float x) {
+      const auto hit = physics::RayCast({x, 10, 0}, {0, -1, 0}, 20, Mask({kGround}));
+      return hit ? hit->point.y : -1.0f;
+    };
+    const char* what = body ? "a body's part" : "a static collider";
+    EXPECT_NEAR(heightAt(0), 0.5f, kTolerance) << what;
+    top->GetTransform().SetPosition({0, 1, 0});
+    EXPECT_NEAR(heightAt(0), 1.5f, kTolerance) << what;
+    mid->GetTransform().SetLocalPosition({0, 1, 0});
+    top->GetTransform().SetPosition({0, 2, 0});
+    EXPECT_NEAR(heightAt(0), 3.5f, kTolerance) << what << ": two moves in a row";
+    world.Frames(2);
+    top->GetTransform().SetPosition({4, 2, 0});
+    top->GetTransform().SetPosition({4, 3, 0});
+    EXPECT_EQ(heightAt(0), -1.0f) << what;
+    EXPECT_NEAR(heightAt(4), 4.5f, kTolerance) << what << ": after a step";
+  }
+}
+
 TEST(PhysicsCasts, NameTheHitPartOfABodyWithSeveralColliders) {
   World world(FixtureOptions());
   SceneObject* o = world.CreateObject("Dumbbell");

@@ -31,7 +31,7 @@ void PhysicsWorld::AddBody(Body& b) {
   s.rigid.clearForces();
   b.latestPose_ = {ToGlm(pose.getOrigin()), ToGlm(pose.getRotation())};
   b.previousPose_ = b.latestPose_;
-  s.built.version = b.GetTransform().Version();
+  s.built.version = b.GetTransform().SettledVersion();
   // The solid colliders already on the object become its shape.
   for (const auto& component : b.Object().Components()) {
     auto* c = detail::AsKind<Collider>(component.get());
@@ -102,8 +102,8 @@ void PhysicsWorld::SyncBodyState(BodyState& s) {
     built.linearDamping = b.linearDamping;
     built.angularDamping = b.angularDamping;
   }
-  const uint64_t version = o.GetTransform().Version();
-  if (version == built.version) return;
+  if (o.GetTransform().Version() == built.version) return;
+  const uint64_t version = o.GetTransform().SettledVersion();
   built.version = version;
   const btTransform pose = ObjectWorldPose(o);
   s.rigid.setWorldTransform(pose);

@@ -76,7 +76,7 @@ void PhysicsWorld::SyncCollider(ColliderState& s) {
   const Transform& t = c.Object().GetTransform();
   ColliderBuild& built = s.built;
   if (s.UpToDate()) return;
-  const uint64_t version = t.Version();
+  const uint64_t version = t.SettledVersion();
   if (c.isTrigger != built.isTrigger) {
     built.isTrigger = c.isTrigger;
     SetRole(s, RoleFor(c));

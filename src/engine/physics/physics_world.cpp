@@ -118,7 +118,7 @@ bool PhysicsWorld::WriteBack() {
   }
   // Only now: a parent's write moved its children's transforms too.
   for (const WriteOrder& w : writeOrder_)
-    w.body->built.version = w.body->owner->GetTransform().Version();
+    w.body->built.version = w.body->owner->GetTransform().SettledVersion();
   return !writeOrder_.empty();
 }
 
