@@ -95,8 +95,13 @@ class ParticleEmitter : public Component {
   bool IsEmitting() const { return emitting_; }
   int ParticleCount() const { return static_cast<int>(particles_.size()); }
 
-  // The live particles, in no particular order.
-  std::span<const Particle> Particles() const { return particles_; }
+  // The live particles, in no particular order. Their size and colour
+  // follow from their age and are worked out when they are read: a
+  // headless frame never reads them.
+  std::span<const Particle> Particles() const {
+    if (unshaded_) ShadeAll();
+    return particles_;
+  }
   // From the particles' space to the world: identity in world space, the
   // object's world matrix in local space.
   glm::mat4 SpaceToWorld() const;
@@ -120,10 +125,12 @@ class ParticleEmitter : public Component {
   // Gravity in the particles' space.
   glm::vec3 Pull() const;
   void Shade(Particle& p) const;
+  void ShadeAll() const;
   bool Reserve();
   void ReservePool();
 
-  std::vector<Particle> particles_;
+  mutable std::vector<Particle> particles_;
+  mutable bool unshaded_ = false;  // ages changed since the last shading
   bool emitting_ = false;
   float cycleTime_ = 0.0f;      // seconds into the current cycle
   float rateCarry_ = 0.0f;      // the part of a particle owed by the rate
@@ -165,7 +172,11 @@ class MotionTrail : public Component {
   // Drops every point (after a jump that should leave no streak).
   void Clear();
 
-  std::span<const TrailPoint> Points() const { return points_; }
+  // Width and colour are worked out when the points are read.
+  std::span<const TrailPoint> Points() const {
+    if (unshaded_) ShadeAll();
+    return points_;
+  }
 
   void OnEnabled() override;
   void OnDisabled() override;
@@ -176,10 +187,12 @@ class MotionTrail : public Component {
   friend class EffectsSystem;
   void Record(float dt);
   void Shade(TrailPoint& point) const;
+  void ShadeAll() const;
   size_t Capacity() const;
 
-  std::vector<TrailPoint> points_;
-  bool headLive_ = false;  // the last point follows the object
+  mutable std::vector<TrailPoint> points_;
+  mutable bool unshaded_ = false;  // ages changed since the last shading
+  bool headLive_ = false;          // the last point follows the object
 };
 
 }  // namespace sky

@@ -72,7 +72,12 @@ void MotionTrail::Record(float dt) {
       headLive_ = true;
     }
   }
+  unshaded_ = true;
+}
+
+void MotionTrail::ShadeAll() const {
   for (TrailPoint& p : points_) Shade(p);
+  unshaded_ = false;
 }
 
 size_t MotionTrail::Capacity() const { return static_cast<size_t>(std::clamp(maxPoints, 2, 1000)); }

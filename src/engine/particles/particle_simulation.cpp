@@ -61,9 +61,9 @@ void ParticleEmitter::Age(float dt) {
     }
     p.velocity = (p.velocity + pull * dt) * keep;
     p.position += p.velocity * dt;
-    Shade(p);
     ++i;
   }
+  unshaded_ = true;
 }
 
 void ParticleEmitter::EmitCycle(float dt) {
@@ -124,14 +124,19 @@ void ParticleEmitter::Spawn(const glm::vec3& origin, float ago) {
   p.position += p.velocity * ago + 0.5f * pull * ago * ago;
   p.velocity += pull * ago;
   p.age = ago;
-  Shade(p);
   particles_.push_back(p);
+  unshaded_ = true;
 }
 
 glm::vec3 ParticleEmitter::Pull() const {
   // Local particles feel the world's pull in the object's own axes.
   if (space == ParticleSpace::World) return gravity;
   return glm::inverse(glm::mat3(GetTransform().WorldMatrix())) * gravity;
+}
+
+void ParticleEmitter::ShadeAll() const {
+  for (Particle& p : particles_) Shade(p);
+  unshaded_ = false;
 }
 
 void ParticleEmitter::Shade(Particle& p) const {
