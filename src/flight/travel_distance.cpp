@@ -53,7 +53,16 @@ void TravelDistance::OnFrame() {
   const float endX = targetEnd->GetTransform().Position().x;
   const float d = std::fabs(endX - target->GetTransform().Position().x);
   curDistance = OrvelUtilities::Remap(d, totalDistance, 0.0f, 0.0f, MaxScore());
-  if (UIText* label = distanceTxt.Get()) label->SetText(MetresText(curDistance));
+  UIText* label = distanceTxt.Get();
+  if (!label) return;
+  // The same whole metres on a label nobody else wrote since: the text
+  // it holds is already this one, and formatting it every frame is most
+  // of this component's cost.
+  const long long metres = WholeMetres(curDistance);
+  if (metres == shownMetres_ && !shownText_.empty() && label->text == shownText_) return;
+  shownText_ = MetresText(curDistance);
+  shownMetres_ = metres;
+  label->SetText(shownText_);
 }
 
 }  // namespace sky

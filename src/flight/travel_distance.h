@@ -43,6 +43,10 @@ class TravelDistance : public Component {
 
  private:
   float MaxScore() const;
+  // The label's text as this component last set it, and the whole metres
+  // it shows: while both hold, the text is not made again.
+  std::string shownText_;
+  long long shownMetres_ = 0;
 };
 
 }  // namespace sky

@@ -80,6 +80,20 @@ TEST(TravelDistanceTest, MapsTheCourseOntoTheDisplayDistance) {
   }
 }
 
+// The label keeps up frame after frame, also after something else wrote it.
+TEST(TravelDistanceTest, TheLabelFollowsEveryFrameAndMendsAForeignText) {
+  DistanceCourse course;
+  course.At(50.0f);
+  EXPECT_EQ(course.label->text, "20M");
+  course.At(50.4f);
+  EXPECT_EQ(course.label->text, "20M");
+  course.label->text = "elsewhere";
+  course.At(50.4f);
+  EXPECT_EQ(course.label->text, "20M");
+  course.At(52.0f);
+  EXPECT_EQ(course.label->text, "21M");
+}
+
 TEST(TravelDistanceTest, TheTotalUsesBothHorizontalAxesAndTheRunningMeasureOnlyX) {
   DistanceCourse course;
   course.end->GetTransform().SetPosition({70, 0, 60});  // 60 along x, 60 along z: 84.85 apart
