@@ -189,6 +189,13 @@ TEST_F(RenderFrameTest, TheSkyLeavesOutOnlyWhatOpaqueModelsCover) {
        1.0f, 1.0f},
       {"a sphere, which is never counted", {0, 2, 0}, {0, 0, 0}, ShapeKind::Sphere, {0, 2, 3},
        {30, 30, 30}, 1.0f, 1.0f, 1.0f},
+      // The dome is drawn only in the bands of height a view can show.
+      {"looking nearly straight up", {0, 2, 0}, {-80, 20, 0}, ShapeKind::Sphere, {0, 9, 3}, {1, 1, 1}, 1.0f,
+       1.0f, 1.0f},
+      {"looking straight down", {0, 2, 0}, {90, 0, 0}, ShapeKind::Sphere, {0, -5, 0}, {1, 1, 1}, 1.0f,
+       1.0f, 1.0f},
+      {"looking along the horizon", {0, 2, 0}, {0, 45, 0}, ShapeKind::Sphere, {0, 2, 30}, {1, 1, 1}, 1.0f,
+       1.0f, 1.0f},
   };
   for (const Case& c : cases) {
     World world;

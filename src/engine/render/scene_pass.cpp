@@ -636,7 +636,7 @@ void ScenePass::Draw(const SceneView& view, glm::ivec2 drawable, RenderStats& st
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
   }
-  sky_.Draw(view, std::span(skyRects_.data(), skyRectCount_), stats);
+  sky_.Draw(view, drawable, std::span(skyRects_.data(), skyRectCount_), stats);
   glDepthMask(GL_TRUE);
 }
 

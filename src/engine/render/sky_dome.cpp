@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+#include <utility>
 #include <vector>
 
 #include "engine/render/scene_shaders.h"
@@ -19,6 +22,45 @@ constexpr int kSegments = 32;  // around the dome
 constexpr float kGradientTop = 0.57f;
 
 bool PaintsGround(const SceneView& v) { return v.hasGround && v.cameraPosition.y > v.groundHeight; }
+
+// Indices a band of the dome (two rings joined) takes.
+constexpr int kBandIndices = kSegments * 6;
+
+// The least and greatest height of the view rays through a rectangle of
+// the screen (pixels; `size` the screen's): its edges sampled, widened by
+// a margin for what lies between the samples, and the straight up or down
+// ray when the rectangle holds it.
+glm::vec2 HeightsSeenIn(const SceneView& v, const glm::mat4& inverse, glm::ivec4 rect, glm::vec2 size) {
+  glm::vec2 range(INFINITY, -INFINITY);
+  const auto add = [&](glm::vec2 pixel) {
+    const glm::vec2 ndc = pixel / size * 2.0f - 1.0f;
+    const glm::vec4 nearPoint = inverse * glm::vec4(ndc, -1.0f, 1.0f);
+    const glm::vec4 farPoint = inverse * glm::vec4(ndc, 1.0f, 1.0f);
+    const glm::vec3 ray = glm::normalize(glm::vec3(farPoint) / farPoint.w - glm::vec3(nearPoint) / nearPoint.w);
+    range = {std::min(range.x, ray.y), std::max(range.y, ray.y)};
+  };
+  const glm::vec2 low(rect.x, rect.y), high(rect.x + rect.z, rect.y + rect.w);
+  constexpr int kSteps = 8;
+  for (int i = 0; i <= kSteps; ++i) {
+    const float t = static_cast<float>(i) / kSteps;
+    add({glm::mix(low.x, high.x, t), low.y});
+    add({glm::mix(low.x, high.x, t), high.y});
+    add({low.x, glm::mix(low.y, high.y, t)});
+    add({high.x, glm::mix(low.y, high.y, t)});
+  }
+  // Between samples a ray's height bends little; near straight up or down
+  // it is flat.
+  constexpr float kMargin = 0.03f;
+  range += glm::vec2(-kMargin, kMargin);
+  for (const float pole : {1.0f, -1.0f}) {
+    const glm::vec4 clip = v.viewProjection * glm::vec4(v.cameraPosition + glm::vec3(0.0f, pole, 0.0f), 1.0f);
+    if (!(clip.w > 0.0f)) continue;
+    const glm::vec2 pixel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * size;
+    if (pixel.x >= low.x && pixel.x <= high.x && pixel.y >= low.y && pixel.y <= high.y)
+      range = {std::min(range.x, pole), std::max(range.y, pole)};
+  }
+  return range;
+}
 bool HasFog(const SceneView& v) { return v.fogEnd > v.fogStart; }
 
 }  // namespace
@@ -97,7 +139,6 @@ bool SkyDome::Init(bool gles, std::string& error) {
   // sides of the horizon are not joined (without fog they differ).
   for (int ring = 0; ring + 1 < SkyRings::kSky; ++ring) band(ring, ring + 1);
   for (int ring = SkyRings::kSky; ring + 1 < SkyRings::kCount; ++ring) band(ring, ring + 1);
-  domeIndexCount_ = static_cast<GLsizei>(indices.size());
 
   domeArray_ = gl::MakeVertexArray();
   domeVertices_ = gl::MakeBuffer();
@@ -116,7 +157,8 @@ bool SkyDome::Init(bool gles, std::string& error) {
   return true;
 }
 
-void SkyDome::Draw(const SceneView& view, std::span<const glm::ivec4> rects, RenderStats& stats) {
+void SkyDome::Draw(const SceneView& view, glm::ivec2 viewport, std::span<const glm::ivec4> rects,
+                   RenderStats& stats) {
   if (rects.empty()) return;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -129,19 +171,47 @@ void SkyDome::Draw(const SceneView& view, std::span<const glm::ivec4> rects, Ren
   const auto eachRect = [&](auto draw) {
     for (const glm::ivec4& r : rects) {
       glScissor(r.x, r.y, r.z, r.w);
-      draw();
-      ++stats.drawCalls;
+      draw(r);
     }
   };
   for (const glm::ivec4& r : rects) stats.skyPixels += r.z * r.w;
-  const SkyRings rings = MakeSkyRings(view);
+  rings_ = MakeSkyRings(view);
+  const SkyRings& rings = rings_;
   glUseProgram(dome_.Id());
   glUniformMatrix4fv(domeU_.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
   glUniform3f(domeU_.cameraPosition, view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
   glUniform1fv(domeU_.height, SkyRings::kCount, rings.height.data());
   glUniform3fv(domeU_.colour, SkyRings::kCount, glm::value_ptr(rings.colour[0]));
   glBindVertexArray(domeArray_.Id());
-  eachRect([&] { glDrawElements(GL_TRIANGLES, domeIndexCount_, GL_UNSIGNED_SHORT, nullptr); });
+  // Only the bands a rectangle can show: the rest would be clipped or
+  // fall outside the scissor, but still cost the drawing thread their
+  // vertices and triangle set-up.
+  const glm::mat4 inverse = glm::inverse(view.viewProjection);
+  const glm::vec2 size(viewport);
+  eachRect([&](const glm::ivec4& rect) {
+    const glm::vec2 seen = HeightsSeenIn(view, inverse, rect, size);
+    // The sky's bands run up from the horizon, the ground's down from it:
+    // each side's bands in view are one run of indices.
+    const auto drawBands = [&](int firstRing, int rings, bool upwards) {
+      int first = -1, last = -1;
+      for (int band = 0; band + 1 < rings; ++band) {
+        float a = rings_.height[static_cast<size_t>(firstRing + band)];
+        float b = rings_.height[static_cast<size_t>(firstRing + band + 1)];
+        if (!upwards) std::swap(a, b);
+        if (b < seen.x || a > seen.y) continue;
+        if (first < 0) first = band;
+        last = band;
+      }
+      if (first < 0) return;
+      const int bandsBefore = firstRing == 0 ? 0 : SkyRings::kSky - 1;
+      glDrawElements(GL_TRIANGLES, (last - first + 1) * kBandIndices, GL_UNSIGNED_SHORT,
+                     reinterpret_cast<const void*>(static_cast<size_t>(bandsBefore + first) * kBandIndices *
+                                                   sizeof(uint16_t)));
+      ++stats.drawCalls;
+    };
+    drawBands(0, SkyRings::kSky, true);
+    drawBands(SkyRings::kSky, SkyRings::kGround, false);
+  });
 
   // The disc: a quad about the sun a little wider than the disc, where
   // each pixel's own ray decides how much of the disc it shows.
@@ -163,7 +233,10 @@ void SkyDome::Draw(const SceneView& view, std::span<const glm::ivec4> rects, Ren
     glUniform3f(sunU_.sunColour, view.sunDiscColour.x, view.sunDiscColour.y, view.sunDiscColour.z);
     glUniform1f(sunU_.groundHides, PaintsGround(view) ? 1.0f : 0.0f);
     glBindVertexArray(emptyArray_.Id());
-    eachRect([] { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); });
+    eachRect([&](const glm::ivec4&) {
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      ++stats.drawCalls;
+    });
     glDisable(GL_BLEND);
   }
   glDisable(GL_SCISSOR_TEST);

@@ -8,6 +8,7 @@
 // a full-screen program what the whole dome costs.
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -54,13 +55,14 @@ class SkyDome {
   // At the far plane, behind whatever the bound framebuffer holds: only
   // pixels no model covered are painted, and only inside `rects` (x, y,
   // width, height in pixels), outside which models cover every pixel.
-  void Draw(const SceneView& view, std::span<const glm::ivec4> rects, RenderStats& stats);
+  void Draw(const SceneView& view, glm::ivec2 viewport, std::span<const glm::ivec4> rects,
+            RenderStats& stats);
 
  private:
   gl::Program dome_, sun_;
   gl::VertexArray domeArray_, emptyArray_;
   gl::Buffer domeVertices_, domeIndices_;
-  GLsizei domeIndexCount_ = 0;
+  SkyRings rings_;  // this frame's
   struct {
     GLint viewProjection, cameraPosition, height, colour;
   } domeU_{};
