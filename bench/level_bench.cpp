@@ -286,15 +286,21 @@ std::vector<std::vector<Segment>> RecordCasts(PlayedLevel& level, int frames) {
   return steps;
 }
 
+// The colliders and the casts of a stretch of a level played and put away
+// again, for a fair baseline; false (the benchmark stopped) when it cannot.
+bool RecordLevel(benchmark::State& state, std::vector<BareShape>& shapes,
+                 std::vector<std::vector<Segment>>& casts) {
+  PlayedLevel level;
+  if (!InPlay(state, level)) return false;
+  shapes = LevelShapes(level);
+  casts = RecordCasts(level, 600);
+  return true;
+}
+
 void BM_LevelFairBaseline(benchmark::State& state) {
   std::vector<BareShape> shapes;
   std::vector<std::vector<Segment>> casts;
-  {
-    PlayedLevel level;
-    if (!InPlay(state, level)) return;
-    shapes = LevelShapes(level);
-    casts = RecordCasts(level, 600);
-  }
+  if (!RecordLevel(state, shapes, casts)) return;
   size_t castCount = 0;
   for (const auto& step : casts) castCount += step.size();
   const double steps = static_cast<double>(std::max<size_t>(casts.size(), 1));
@@ -335,12 +341,7 @@ double Median(std::vector<double>& values) {
 void BM_LevelFramePaired(benchmark::State& state) {
   std::vector<BareShape> shapes;
   std::vector<std::vector<Segment>> casts;
-  {
-    PlayedLevel recorded;
-    if (!InPlay(state, recorded)) return;
-    shapes = LevelShapes(recorded);
-    casts = RecordCasts(recorded, 600);
-  }
+  if (!RecordLevel(state, shapes, casts)) return;
   FairBaseline fair(shapes, std::move(casts));
   for (int i = 0; i < kWarmFrames; ++i) fair.Step();
   auto level = std::make_unique<PlayedLevel>();
