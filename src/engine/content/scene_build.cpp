@@ -386,32 +386,35 @@ void BuildTransform(const Json& t, SceneObject& o, LoadContext& ctx, const std::
 // active flag.
 void BuildObjectKeys(const Json& node, SceneObject& o, LoadContext& ctx, const std::string& pointer,
                      const ContentLibrary& lib) {
-  o.name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
-           : node.contains("id") && node["id"].is_string()   ? node["id"].get<std::string>()
-                                                             : "Object";
-  if (node.contains("name") && !node["name"].is_string())
-    ctx.Error(PointerJoin(pointer, "name"), fmt::format("expected a string, {}", Got(node["name"])));
-  if (node.contains("tag")) {
-    if (node["tag"].is_string()) {
-      o.tag = node["tag"].get<std::string>();
+  // Each key looked up once: an object's keys are searched in order.
+  const auto end = node.end();
+  const auto name = node.find("name");
+  const auto id = node.find("id");
+  o.name = name != end && name->is_string() ? name->get<std::string>()
+           : id != end && id->is_string()   ? id->get<std::string>()
+                                            : "Object";
+  if (name != end && !name->is_string())
+    ctx.Error(PointerJoin(pointer, "name"), fmt::format("expected a string, {}", Got(*name)));
+  if (const auto tag = node.find("tag"); tag != end) {
+    if (tag->is_string()) {
+      o.tag = tag->get<std::string>();
     } else {
-      ctx.Error(PointerJoin(pointer, "tag"), fmt::format("expected a string, {}", Got(node["tag"])));
+      ctx.Error(PointerJoin(pointer, "tag"), fmt::format("expected a string, {}", Got(*tag)));
     }
   }
-  if (node.contains("layer")) {
-    const Json& l = node["layer"];
-    const int layer = l.is_string() ? lib.LayerIndex(l.get<std::string>()) : -1;
+  if (const auto l = node.find("layer"); l != end) {
+    const int layer = l->is_string() ? lib.LayerIndex(l->get<std::string>()) : -1;
     if (layer < 0) {
-      ctx.Error(PointerJoin(pointer, "layer"), fmt::format("expected a layer name from layers.json, {}", Got(l)));
+      ctx.Error(PointerJoin(pointer, "layer"), fmt::format("expected a layer name from layers.json, {}", Got(*l)));
     } else {
       o.layer = layer;
     }
   }
-  if (node.contains("active")) {
-    if (node["active"].is_boolean()) {
-      o.SetActive(node["active"].get<bool>());
+  if (const auto active = node.find("active"); active != end) {
+    if (active->is_boolean()) {
+      o.SetActive(active->get<bool>());
     } else {
-      ctx.Error(PointerJoin(pointer, "active"), fmt::format("expected a boolean, {}", Got(node["active"])));
+      ctx.Error(PointerJoin(pointer, "active"), fmt::format("expected a boolean, {}", Got(*active)));
     }
   }
 }
@@ -489,23 +492,20 @@ bool SceneBuild::Step(int maxObjects) {
     SceneObject& o = *object;
     WorldInternals::SetBuilding(o, true);
     BuildObjectKeys(node, o, ctx, p.pointer, *b.lib);
-    if (node.contains("transform")) BuildTransform(node["transform"], o, ctx, PointerJoin(p.pointer, "transform"));
-    if (node.contains("components"))
-      BuildComponents(node["components"], o, ctx, PointerJoin(p.pointer, "components"));
+    if (const auto t = node.find("transform"); t != node.end())
+      BuildTransform(*t, o, ctx, PointerJoin(p.pointer, "transform"));
+    if (const auto c = node.find("components"); c != node.end())
+      BuildComponents(*c, o, ctx, PointerJoin(p.pointer, "components"));
     if (!p.overrides.empty()) {
       RedirectToOverrides(p, errors_, errorsBefore);
       RedirectToOverrides(p, b.refs, refsBefore);
       RedirectToOverrides(p, b.calls, callsBefore);
     }
 
-    if (!p.fullId.empty()) {
-      if (ids_.count(p.fullId)) {
-        const std::string where = p.instanceNode ? p.instancePointer : p.pointer;
-        const std::string file = p.instanceNode ? p.instanceFile : p.file;
-        errors_.push_back({file, PointerJoin(where, "id"), fmt::format("duplicate id \"{}\"", p.fullId)});
-      } else {
-        ids_[p.fullId] = &o;
-      }
+    if (!p.fullId.empty() && !ids_.try_emplace(p.fullId, &o).second) {
+      const std::string where = p.instanceNode ? p.instancePointer : p.pointer;
+      const std::string file = p.instanceNode ? p.instanceFile : p.file;
+      errors_.push_back({file, PointerJoin(where, "id"), fmt::format("duplicate id \"{}\"", p.fullId)});
     }
     b.built[b.next] = &o;
     if (p.parent >= 0) {
