@@ -100,7 +100,7 @@ void Autoplay::TrackHazards(LayerMask killers) {
     for (HazardTrack& t : hazards_) {
       const Transform& tf = t.collider->GetTransform();
       if (tf.Version() != t.version) {
-        t.version = tf.Version();
+        t.version = tf.SettledVersion();
         t.position = tf.Position();
         t.rotation = tf.Rotation();
       }
@@ -129,7 +129,7 @@ void Autoplay::TrackHazards(LayerMask killers) {
       t.collider = c;
       t.since = now;
     }
-    t.version = tf.Version();
+    t.version = tf.SettledVersion();
     t.position = tf.Position();
     t.rotation = tf.Rotation();
     if (!before) {

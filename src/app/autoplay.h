@@ -49,7 +49,7 @@ class Autoplay {
   // the poses are taken every frame).
   struct HazardTrack {
     const Collider* collider = nullptr;
-    uint64_t version = 0;  // of the transform when the pose below was read
+    uint64_t version = 0;  // the transform's settled version when the pose below was read
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     // The pose the motion is measured from, and when it was taken.
