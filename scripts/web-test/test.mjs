@@ -24,6 +24,11 @@ mkdirSync(outDir, { recursive: true });
 const MAX_PAGE_BYTES = 10 * 1000 * 1000;
 const MAX_FIRST_FRAME_MS = 3000;
 const MAX_SYNTH_SLICE_MS = 16;
+// The longest task of the page at a level's start: the frame that puts
+// the level in place and draws it first, and the frames after. Here it
+// takes 55 to 80 ms (360 to 410 ms before the programs were drawn ahead);
+// the bound leaves room for a loaded machine.
+const MAX_LEVEL_START_TASK_MS = 150;
 // The bot plays the tutorial and the first level in real time.
 const AUTOPLAY_TIMEOUT_MS = 240000;
 
@@ -184,6 +189,42 @@ try {
     assert(stats.unlike >= 0.5, `${Math.round(stats.unlike * 100)}% of the screen is drawn`);
     assert(firstFrame <= MAX_FIRST_FRAME_MS, `the first frame came after ${Math.round(firstFrame)} ms`);
     return `first frame after ${Math.round(firstFrame)} ms, ${stats.colours} colours, start.png`;
+  });
+
+  await check('the level\'s start holds the page for no task longer than 150 ms', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 405, height: 720, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    // The browser's long tasks (50 ms or more) and the time of each line
+    // the game prints, on one clock.
+    await page.evaluateOnNewDocument(() => {
+      window.skyhoopLongTasks = [];
+      window.skyhoopLines = [];
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.skyhoopLongTasks.push({ start: e.startTime, ms: e.duration });
+      }).observe({ type: 'longtask', buffered: true });
+      for (const kind of ['log', 'info', 'warn', 'error']) {
+        const print = console[kind].bind(console);
+        console[kind] = (...parts) => {
+          window.skyhoopLines.push({ at: performance.now(), text: parts.join(' ') });
+          print(...parts);
+        };
+      }
+    });
+    await page.goto(base + '?save=level-start&log-level=info');
+    const started = await until('the level\'s start', 20000, () => page.evaluate(() =>
+      window.skyhoopError ? { error: window.skyhoopError }
+        : (window.skyhoopLines.find((l) => l.text.includes('LevelStart:')) || null)));
+    if (started.error) throw new Error('the page shows an error: ' + started.error);
+    await new Promise((r) => setTimeout(r, 1000));
+    const tasks = await page.evaluate(() => window.skyhoopLongTasks);
+    await page.close();
+    // The line comes in the frame after the one that put the level in
+    // place and drew it first: that frame's task ends just before it.
+    const near = tasks.filter((t) => t.start + t.ms >= started.at - 100 && t.start <= started.at + 500);
+    const longest = near.reduce((most, t) => Math.max(most, t.ms), 0);
+    assert(longest <= MAX_LEVEL_START_TASK_MS, `a task of ${Math.round(longest)} ms at the level's start` +
+      ` (tasks of 50 ms or more about it: ${near.map((t) => Math.round(t.ms)).join(', ')})`);
+    return `the longest task ${Math.round(longest)} ms (${near.length} of 50 ms or more about the start)`;
   });
 
   let rounds = [];

@@ -37,6 +37,10 @@ struct WindowSettings {
   bool openGles = false;
   // The UI font is read from this directory's fonts/.
   std::string contentDir = "content";
+  // Draw every GPU program once, one a frame from the first, before its
+  // first real use. A browser page always does: its WebGL builds a
+  // program's code at its first draw, slowly on a software GPU.
+  bool warmUpPrograms = false;
 };
 
 // What the window reported since the last poll, besides input.

@@ -108,6 +108,21 @@ void EffectsPass::Draw(const EffectsBatch& batch, const SceneView& view, RenderS
   const auto& v = batch.Vertices();
   if (v.empty()) return;
   vertices_.Upload(v.data(), v.size() * sizeof(EffectVertex));
+  DrawVertices(view, static_cast<GLsizei>(v.size()));
+  ++stats.drawCalls;
+  stats.effectQuads = static_cast<int>(v.size() / 6);
+}
+
+void EffectsPass::WarmUp(const SceneView& view) {
+  const EffectVertex corner[3]{};
+  vertices_.Upload(corner, sizeof(corner));
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  DrawVertices(view, 3);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void EffectsPass::DrawVertices(const SceneView& view, GLsizei count) {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
@@ -116,9 +131,7 @@ void EffectsPass::Draw(const EffectsBatch& batch, const SceneView& view, RenderS
   glUseProgram(program_.Id());
   glUniformMatrix4fv(viewProjection_, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
   glBindVertexArray(vertexArray_.Id());
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
-  ++stats.drawCalls;
-  stats.effectQuads = static_cast<int>(v.size() / 6);
+  glDrawArrays(GL_TRIANGLES, 0, count);
   glBindVertexArray(0);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);

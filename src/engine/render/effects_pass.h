@@ -47,8 +47,13 @@ class EffectsPass {
   bool Init(bool gles, std::string& error);
   // Over the opaque scene, with its depth buffer still bound.
   void Draw(const EffectsBatch& batch, const SceneView& view, RenderStats& stats);
+  // Draws one small triangle in the state Draw uses, into the pixel at the
+  // lower left; see Renderer::WarmUpNext.
+  void WarmUp(const SceneView& view);
 
  private:
+  void DrawVertices(const SceneView& view, GLsizei count);
+
   gl::Program program_;
   gl::VertexArray vertexArray_;
   gl::StreamBuffer vertices_;

@@ -58,7 +58,35 @@ bool Renderer::Init(const RendererSettings& settings, std::string& error) {
   if (!scene_.Init(settings.gles, error)) return false;
   if (!effects_.Init(settings.gles, error)) return false;
   if (!ui_.Init(settings.gles, font_.Loaded() ? &font_ : nullptr, error)) return false;
+  warmUpStep_ = settings.warmUpInFrames ? 0 : -1;
   return true;
+}
+
+// A driver may build a program's code at its first draw, for the state it
+// draws in, rather than at its link: a browser's WebGL on a software GPU
+// takes 30 to 70 ms a program there, and the first frame of a level, the
+// first to draw with most of them, held the page for a third of a second.
+// Each frame, one program is drawn ahead into the lower left pixel, which
+// the frame's clear then covers: first what a level's first frame draws
+// with (the loading screen before it draws only texts and flat panels),
+// the see-through models' programs (rare) last.
+void Renderer::WarmUpNext(const SceneView& view, glm::ivec2 drawable) {
+  // The lit programs by their LitProgram bits, the most common first.
+  static constexpr int kLitOrder[ScenePass::kLitProgramCount] = {5, 7, 1, 6, 4, 0, 3, 2};
+  static constexpr UIProgram kUIOrder[] = {UIProgram::Shapes, UIProgram::Icons, UIProgram::Flat,
+                                           UIProgram::Text};
+  constexpr int kLit = ScenePass::kLitProgramCount;
+  int step = warmUpStep_++;
+  if (step < kLit) return scene_.WarmUpLit(kLitOrder[step], false, view);
+  step -= kLit;
+  if (step == 0) return scene_.WarmUpShadows();
+  if (step == 1) return scene_.WarmUpSky(view, drawable);
+  if (step == 2 || step == 3) return ui_.WarmUp(kUIOrder[step - 2], drawable);
+  if (step == 4) return effects_.WarmUp(view);
+  if (step == 5 || step == 6) return ui_.WarmUp(kUIOrder[step - 3], drawable);
+  step -= 7;
+  if (step + 1 >= kLit) warmUpStep_ = -1;
+  scene_.WarmUpLit(kLitOrder[step], true, view);
 }
 
 void Renderer::DrawFrame(World* world, glm::ivec2 drawable) {
@@ -74,6 +102,10 @@ void Renderer::DrawFrame(World* world, glm::ivec2 drawable) {
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawable.x, drawable.y);
+  if (warmUpStep_ >= 0) {
+    WarmUpNext(view, drawable);
+    glViewport(0, 0, drawable.x, drawable.y);
+  }
   glDepthMask(GL_TRUE);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -28,6 +28,9 @@ struct RendererSettings {
   // line and everything else still draws.
   std::string fontPath;
   float fontBakeSize = 72.0f;
+  // Draw each program once ahead of its first real use, one a frame from
+  // the first frame on (see Renderer::WarmUpNext).
+  bool warmUpInFrames = false;
 };
 
 class Renderer {
@@ -55,8 +58,12 @@ class Renderer {
 
   const RenderStats& Stats() const { return stats_; }
   bool HasFont() const { return font_.Loaded(); }
+  // Whether programs are still waiting for their warm-up draw.
+  bool WarmingUp() const { return warmUpStep_ >= 0; }
 
  private:
+  void WarmUpNext(const SceneView& view, glm::ivec2 drawable);
+
   std::unique_ptr<SceneDefaults> defaults_;
   FontAtlas font_;
   // The font's bake in flight (its error message, empty when it loaded).
@@ -67,6 +74,7 @@ class Renderer {
   UIPass ui_;
   UIBatch batch_;
   RenderStats stats_;
+  int warmUpStep_ = -1;  // the next warm-up draw; -1: none left
 };
 
 }  // namespace sky

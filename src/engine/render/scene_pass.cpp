@@ -486,9 +486,9 @@ void ScenePass::BuildBatches() {
     instanceBuffer_.Upload(instances_.data(), instances_.size() * sizeof(Instance));
 }
 
-void ScenePass::BindInstances(const GpuMesh& mesh, int firstInstance) const {
+void ScenePass::BindInstances(const GpuMesh& mesh, int firstInstance, GLuint buffer) const {
   glBindVertexArray(mesh.vertexArray.Id());
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_.Id());
+  glBindBuffer(GL_ARRAY_BUFFER, buffer ? buffer : instanceBuffer_.Id());
   const size_t base = static_cast<size_t>(firstInstance) * sizeof(Instance);
   const auto point = [&](GLuint attribute, size_t offset) {
     glVertexAttribPointer(attribute, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
@@ -502,13 +502,13 @@ void ScenePass::BindInstances(const GpuMesh& mesh, int firstInstance) const {
   point(kFirstInstanceAttribute + 7, offsetof(Instance, colour));
 }
 
-void ScenePass::DrawShadows(const SceneView& view, RenderStats& stats) {
+void ScenePass::BeginShadows(const glm::ivec4& rect, const glm::mat4& lightViewProjection) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadowTarget_.Id());
   glViewport(0, 0, kShadowMapSize, kShadowMapSize);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glEnable(GL_SCISSOR_TEST);
-  glScissor(shadowRect_.x, shadowRect_.y, shadowRect_.z - shadowRect_.x, shadowRect_.w - shadowRect_.y);
+  glScissor(rect.x, rect.y, rect.z, rect.w);
   glClear(GL_DEPTH_BUFFER_BIT);
   // Planes and open shapes cast from both sides; the slope bias keeps
   // lit faces from shadowing themselves.
@@ -516,8 +516,18 @@ void ScenePass::DrawShadows(const SceneView& view, RenderStats& stats) {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
   glUseProgram(depth_.Id());
-  glUniformMatrix4fv(depthLightViewProjection_, 1, GL_FALSE,
-                     glm::value_ptr(view.lightViewProjection));
+  glUniformMatrix4fv(depthLightViewProjection_, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+}
+
+void ScenePass::EndShadows() {
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void ScenePass::DrawShadows(const SceneView& view, RenderStats& stats) {
+  BeginShadows({shadowRect_.x, shadowRect_.y, shadowRect_.z - shadowRect_.x, shadowRect_.w - shadowRect_.y},
+               view.lightViewProjection);
   for (const Batch& batch : shadowBatches_) {
     BindInstances(*batch.mesh, batch.firstInstance);
     glDrawElementsInstanced(GL_TRIANGLES, batch.mesh->indexCount, GL_UNSIGNED_SHORT, nullptr,
@@ -525,9 +535,7 @@ void ScenePass::DrawShadows(const SceneView& view, RenderStats& stats) {
     ++stats.drawCalls;
     stats.shadowCasters += batch.instanceCount;
   }
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glDisable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  EndShadows();
 }
 
 void ScenePass::SetLitUniforms(const gl::Program& program, const LitUniforms& at,
@@ -613,28 +621,46 @@ void ScenePass::Prepare(const SceneView& view, const std::vector<ShapeModel*>& m
   }
 }
 
+void ScenePass::BeginLit(bool seeThrough) {
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowMap_.Id());
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  if (seeThrough) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  glDepthMask(seeThrough ? GL_FALSE : GL_TRUE);
+  glCullFace(GL_BACK);
+  // Meshes wind their outer faces counter-clockwise in the scene's axes;
+  // the camera's left-handed view shows them clockwise on screen.
+  glFrontFace(GL_CW);
+}
+
+void ScenePass::EndLit(bool seeThrough) {
+  glFrontFace(GL_CCW);
+  glDepthMask(GL_TRUE);
+  if (seeThrough) glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+}
+
 void ScenePass::Draw(const SceneView& view, glm::ivec2 drawable, RenderStats& stats) {
   glViewport(0, 0, drawable.x, drawable.y);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   if (!opaqueBatches_.empty() || !seeThroughBatches_.empty()) {
-    glCullFace(GL_BACK);
-    // Meshes wind their outer faces counter-clockwise in the scene's axes;
-    // the camera's left-handed view shows them clockwise on screen.
-    glFrontFace(GL_CW);
-    glDisable(GL_BLEND);
+    BeginLit(false);
     SceneView drawn = view;
     drawn.shadows = shadowsDrawn_;
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, shadowMap_.Id());
     // Only the programs this frame draws with (the see-through pass after
     // the effects uses what is set here too).
     for (size_t bits = 0; bits < kLitPrograms; ++bits)
       if (usedPrograms_ & (1u << bits)) SetLitUniforms(lit_[bits], litUniforms_[bits], drawn);
     DrawBatches(opaqueBatches_, stats);
-    glDisable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
+    EndLit(false);
   }
   sky_.Draw(view, drawable, std::span(skyRects_.data(), skyRectCount_), stats);
   glDepthMask(GL_TRUE);
@@ -642,19 +668,54 @@ void ScenePass::Draw(const SceneView& view, glm::ivec2 drawable, RenderStats& st
 
 void ScenePass::DrawSeeThrough(RenderStats& stats) {
   if (seeThroughBatches_.empty()) return;
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, shadowMap_.Id());
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CW);
+  BeginLit(true);
   DrawBatches(seeThroughBatches_, stats);
-  glFrontFace(GL_CCW);
+  EndLit(true);
+}
+
+const ScenePass::GpuMesh& ScenePass::WarmUpMesh() {
+  if (!warmUpInstance_) {
+    Instance one;
+    one.model = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 5.0f));
+    one.normalX = glm::vec4(1.0f, 0.0f, 0.0f, 0.5f);
+    one.normalY = glm::vec4(0.0f, 1.0f, 0.0f, 0.0f);
+    one.normalZ = glm::vec4(0.0f, 0.0f, 1.0f, 0.0f);
+    warmUpInstance_ = gl::MakeBuffer();
+    glBindBuffer(GL_ARRAY_BUFFER, warmUpInstance_.Id());
+    glBufferData(GL_ARRAY_BUFFER, sizeof(Instance), &one, GL_STATIC_DRAW);
+  }
+  const glm::vec3 unit(1.0f);
+  const GpuMesh& mesh = MeshFor(ShapeKind::Box, ShapeParameter(ShapeKind::Box, unit), 0);
+  BindInstances(mesh, 0, warmUpInstance_.Id());
+  return mesh;
+}
+
+void ScenePass::WarmUpLit(int bits, bool seeThrough, const SceneView& view) {
+  const size_t at = static_cast<size_t>(bits) % kLitPrograms;
+  BeginLit(seeThrough);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  SetLitUniforms(lit_[at], litUniforms_[at], view);
+  const GpuMesh& mesh = WarmUpMesh();
+  glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
+  glDisable(GL_SCISSOR_TEST);
+  EndLit(seeThrough);
+}
+
+void ScenePass::WarmUpSky(const SceneView& view, glm::ivec2 drawable) {
+  RenderStats ignored;
+  const glm::ivec4 corner(0, 0, 1, 1);
+  sky_.Draw(view, drawable, std::span(&corner, 1), ignored);
   glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
+}
+
+void ScenePass::WarmUpShadows() {
+  BeginShadows({0, 0, 1, 1}, glm::mat4(1.0f));
+  const GpuMesh& mesh = WarmUpMesh();
+  glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
+  EndShadows();
+  shadowMapValid_ = false;
 }
 
 }  // namespace sky

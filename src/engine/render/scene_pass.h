@@ -41,6 +41,17 @@ class ScenePass {
   // must still be bound.
   void DrawSeeThrough(RenderStats& stats);
 
+  // One draw of a unit box into the pixel at the lower left of the bound
+  // framebuffer, in the state the real draws use, so that a driver which
+  // builds a program's code at its first draw builds it now (see
+  // Renderer::WarmUpNext): a lit program (LitProgram bits) opaque or see-
+  // through, the sky with its sun disc, or the shadow map's program (whose
+  // map is then drawn again in full at its next use).
+  static constexpr int kLitProgramCount = 8;
+  void WarmUpLit(int bits, bool seeThrough, const SceneView& view);
+  void WarmUpSky(const SceneView& view, glm::ivec2 drawable);
+  void WarmUpShadows();
+
  private:
   struct GpuMesh {
     ShapeKind shape = ShapeKind::Box;
@@ -114,8 +125,17 @@ class ScenePass {
   void AddInstance(const DrawItem& item, const GpuMesh* mesh, int program,
                    std::vector<Batch>& batches);
   void BuildBatches();
-  void BindInstances(const GpuMesh& mesh, int firstInstance) const;
+  // The instance attributes from `buffer` (0: this frame's instances).
+  void BindInstances(const GpuMesh& mesh, int firstInstance, GLuint buffer = 0) const;
+  // The shadow pass's state, drawing into `rect` of the map (texels: x, y,
+  // width, height), and back to the screen's.
+  void BeginShadows(const glm::ivec4& rect, const glm::mat4& lightViewProjection);
+  void EndShadows();
   void DrawShadows(const SceneView& view, RenderStats& stats);
+  // The opaque or see-through models' state, and back.
+  void BeginLit(bool seeThrough);
+  void EndLit(bool seeThrough);
+  const GpuMesh& WarmUpMesh();
   void SetLitUniforms(const gl::Program& program, const LitUniforms& at,
                       const SceneView& view);
   void DrawBatches(const std::vector<Batch>& batches, RenderStats& stats);
@@ -149,6 +169,7 @@ class ScenePass {
   // exactly nothing (a software rasteriser pays for every term on every
   // pixel, whatever it adds).
   enum LitProgram : int { kSamplesShadows = 1, kFogs = 2, kFlatFaces = 4, kLitPrograms = 8 };
+  static_assert(kLitProgramCount == kLitPrograms);
   gl::Program depth_;
   std::array<gl::Program, kLitPrograms> lit_;
   std::array<LitUniforms, kLitPrograms> litUniforms_{};
@@ -167,6 +188,9 @@ class ScenePass {
   std::vector<Instance> instances_;
   std::vector<Batch> shadowBatches_, opaqueBatches_, seeThroughBatches_;
   gl::StreamBuffer instanceBuffer_;
+  // One instance of a unit box where the camera would see it, for the
+  // warm-up draws.
+  gl::Buffer warmUpInstance_;
 
   GLint depthLightViewProjection_ = -1;
 };

@@ -84,7 +84,28 @@ void UIPass::Draw(const UIBatch& batch, glm::ivec2 drawable, RenderStats& stats)
   stats.uiQuads = batch.QuadCount();
   if (v.empty()) return;
   vertices_.Upload(v.data(), v.size() * sizeof(UIVertex));
+  Begin(drawable);
+  for (const UIRun& run : batch.Runs()) {
+    DrawRun(run.program, drawable, run.firstVertex, run.vertexCount);
+    ++stats.drawCalls;
+  }
+  End();
+}
 
+void UIPass::WarmUp(UIProgram program, glm::ivec2 drawable) {
+  UIVertex corner[3]{};
+  corner[1].position = {4.0f, 0.0f};
+  corner[2].position = {0.0f, 4.0f};
+  vertices_.Upload(corner, sizeof(corner));
+  Begin(drawable);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  DrawRun(program, drawable, 0, 3);
+  glDisable(GL_SCISSOR_TEST);
+  End();
+}
+
+void UIPass::Begin(glm::ivec2 drawable) {
   glViewport(0, 0, drawable.x, drawable.y);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
@@ -94,14 +115,17 @@ void UIPass::Draw(const UIBatch& batch, glm::ivec2 drawable, RenderStats& stats)
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, atlas_.Id());
   glBindVertexArray(vertexArray_.Id());
-  for (const UIRun& run : batch.Runs()) {
-    const Program& p = programs_[static_cast<int>(run.program)];
-    glUseProgram(p.program.Id());
-    glUniform2f(p.screen, static_cast<float>(drawable.x), static_cast<float>(drawable.y));
-    glUniform1i(p.atlas, 1);
-    glDrawArrays(GL_TRIANGLES, run.firstVertex, run.vertexCount);
-    ++stats.drawCalls;
-  }
+}
+
+void UIPass::DrawRun(UIProgram program, glm::ivec2 drawable, GLint first, GLsizei count) {
+  const Program& p = programs_[static_cast<int>(program)];
+  glUseProgram(p.program.Id());
+  glUniform2f(p.screen, static_cast<float>(drawable.x), static_cast<float>(drawable.y));
+  glUniform1i(p.atlas, 1);
+  glDrawArrays(GL_TRIANGLES, first, count);
+}
+
+void UIPass::End() {
   glBindVertexArray(0);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);

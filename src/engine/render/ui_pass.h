@@ -29,8 +29,15 @@ class UIPass {
   // are not drawn); false with a message.
   bool Init(bool gles, const FontAtlas* font, std::string& error);
   void Draw(const UIBatch& batch, glm::ivec2 drawable, RenderStats& stats);
+  // Draws one small triangle with one of the programs, in the state Draw
+  // uses, into the pixel at the lower left; see Renderer::WarmUpNext.
+  void WarmUp(UIProgram program, glm::ivec2 drawable);
 
  private:
+  void Begin(glm::ivec2 drawable);
+  void DrawRun(UIProgram program, glm::ivec2 drawable, GLint first, GLsizei count);
+  void End();
+
   struct Program {
     gl::Program program;
     GLint screen = -1;

@@ -48,6 +48,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
   if (!state->video.Open(settings, error)) return nullptr;
   state->input = std::make_unique<SdlInput>(state->video.Window(), !state->video.Offscreen());
   rs.gles = state->video.Gles();
+  rs.warmUpInFrames = settings.warmUpPrograms || FramesComeFromBrowser();
   if (!state->renderer.Init(rs, error)) {
     error = "the renderer cannot start: " + error;
     return nullptr;
