@@ -1,4 +1,4 @@
-// The programs' warm-up draws, one a frame from a window's first frame,
+// The programs' warm-up draws, at a window's start and one a frame after,
 // leave every frame's picture as it would be without them.
 #include <gtest/gtest.h>
 

@@ -59,6 +59,14 @@ bool Renderer::Init(const RendererSettings& settings, std::string& error) {
   if (!effects_.Init(settings.gles, error)) return false;
   if (!ui_.Init(settings.gles, font_.Loaded() ? &font_ : nullptr, error)) return false;
   warmUpStep_ = settings.warmUpInFrames ? 0 : -1;
+  if (WarmingUp()) {
+    // The lit programs, which a level's first frame needs most, go at once,
+    // while the page still shows its own loading screen: the GPU builds
+    // them while the game loads its first scene, and the loading screen's
+    // frames, fewer on a busy machine, need not be enough for them.
+    const SceneView view = MakeSceneView(nullptr, nullptr, *defaults_, 1.0f, ScenePass::kShadowMapSize);
+    for (int i = 0; i < kLitWarmUpsAtStart; ++i) WarmUpNext(view, glm::ivec2(1));
+  }
   return true;
 }
 
@@ -66,7 +74,7 @@ bool Renderer::Init(const RendererSettings& settings, std::string& error) {
 // draws in, rather than at its link: a browser's WebGL on a software GPU
 // takes 30 to 70 ms a program there, and the first frame of a level, the
 // first to draw with most of them, held the page for a third of a second.
-// Each frame, one program is drawn ahead into the lower left pixel, which
+// The lit programs are drawn at Init (see there); then, each frame, one program is drawn ahead into the lower left pixel, which
 // the frame's clear then covers: first what a level's first frame draws
 // with (the loading screen before it draws only texts and flat panels),
 // the see-through models' programs (rare) last.

@@ -75,6 +75,7 @@ class Renderer {
   UIBatch batch_;
   RenderStats stats_;
   int warmUpStep_ = -1;  // the next warm-up draw; -1: none left
+  static constexpr int kLitWarmUpsAtStart = ScenePass::kLitProgramCount;
 };
 
 }  // namespace sky
