@@ -139,13 +139,21 @@ Module['skyhoopSounds'] = {
   // deletes the others; then tells it that is all.
   load: function (key, names) {
     var finished = false;
+    var silence = 0;
     function finish() {
       if (finished) return;
       finished = true;
+      clearTimeout(silence);
       Module['_skyhoop_kept_done']();
     }
-    // A storage that does not answer must not keep the sounds from being made.
-    setTimeout(finish, 2000);
+    // A storage that does not answer must not keep the sounds from being
+    // made; one that answers slowly (a busy machine reads the 3 MB of
+    // clips in more than a few seconds) is waited for, a clip at a time.
+    function stillWaiting() {
+      clearTimeout(silence);
+      silence = setTimeout(finish, 2000);
+    }
+    stillWaiting();
     skyhoopOpenSounds(function (db) {
       if (!db) return finish();
       var transaction;
@@ -158,6 +166,7 @@ Module['skyhoopSounds'] = {
       walk.onsuccess = function () {
         var cursor = walk.result;
         if (!cursor || finished) return;
+        stillWaiting();
         var kept = cursor.value;
         var recipe = names.indexOf(cursor.key);
         if (!kept || kept.key !== key || recipe < 0 || !(kept.samples instanceof Int16Array)) {
