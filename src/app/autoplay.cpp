@@ -176,29 +176,27 @@ constexpr int kMaxWaits = 6;
 
 bool Autoplay::JumpIsClear(glm::vec3 p, float vy, float reach, float forwardDistance, float forwardSpeed,
                            float slamDrop, float gravity, float bounceSpeed, float landingHeight, float step) {
-  // Each hazard's motion over the span between its last two measures.
+  // Each hazard's motion over the span between its last two measures, and
+  // what does not change along the jump.
   motions_.resize(hazards_.size());
   for (size_t i = 0; i < hazards_.size(); ++i) {
     const HazardTrack& h = hazards_[i];
     HazardMotion& m = motions_[i];
     m = HazardMotion{};
-    m.scale = h.collider->GetTransform().WorldScale();
-    if (!h.measured) continue;
-    const auto seconds = static_cast<float>(h.since - h.sinceBefore);
-    m.velocity = (h.positionThen - h.positionBefore) / seconds;
-    const glm::quat turn = h.rotationThen * glm::inverse(h.rotationBefore);
-    const float angle = glm::angle(turn);
-    m.spin = angle > 1e-5f && angle < glm::pi<float>() ? glm::axis(turn) * (angle / seconds) : glm::vec3(0.0f);
-  }
-  // What does not change along the jump.
-  for (size_t i = 0; i < hazards_.size(); ++i) {
-    const HazardTrack& h = hazards_[i];
-    HazardMotion& m = motions_[i];
-    m.spinRate = glm::length(m.spin);
-    m.spinAxis = m.spinRate > 0.0f ? glm::normalize(m.spin) : glm::vec3(0.0f);
+    const glm::vec3 scale = h.collider->GetTransform().WorldScale();
+    glm::vec3 spin(0.0f);  // axis times radians per second
+    if (h.measured) {
+      const auto seconds = static_cast<float>(h.since - h.sinceBefore);
+      m.velocity = (h.positionThen - h.positionBefore) / seconds;
+      const glm::quat turn = h.rotationThen * glm::inverse(h.rotationBefore);
+      const float angle = glm::angle(turn);
+      if (angle > 1e-5f && angle < glm::pi<float>()) spin = glm::axis(turn) * (angle / seconds);
+    }
+    m.spinRate = glm::length(spin);
+    m.spinAxis = m.spinRate > 0.0f ? glm::normalize(spin) : glm::vec3(0.0f);
     m.inverseNow = glm::inverse(h.rotation);
-    m.centre = h.collider->centre * m.scale;
-    const glm::vec3 extent = glm::abs(h.collider->size * m.scale) * 0.5f;
+    m.centre = h.collider->centre * scale;
+    const glm::vec3 extent = glm::abs(h.collider->size * scale) * 0.5f;
     // A moving hazard's far end sweeps fastest: the margin grows with the
     // distance it covers in a physics step.
     const float sweep = glm::length(m.velocity) + m.spinRate * glm::length(extent);

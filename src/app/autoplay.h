@@ -62,13 +62,11 @@ class Autoplay {
     glm::vec3 positionBefore{0.0f};
     glm::quat rotationBefore{1.0f, 0.0f, 0.0f, 0.0f};
   };
-  // How a hazard moves, from its last two measures.
+  // How a hazard moves, from its last two measures, and its box: worked
+  // out once for the whole jump.
   struct HazardMotion {
     glm::vec3 velocity{0.0f};  // units per second
-    glm::vec3 spin{0.0f};      // axis times radians per second
-    glm::vec3 scale{1.0f};
-    // Worked out once for the whole jump.
-    float spinRate = 0.0f;
+    float spinRate = 0.0f;     // radians per second, about spinAxis
     glm::vec3 spinAxis{0.0f};
     glm::quat inverseNow{1.0f, 0.0f, 0.0f, 0.0f};  // of the rotation now
     glm::vec3 centre{0.0f};                        // of the box, scaled

@@ -4,6 +4,7 @@
 #include "engine/render/gl_api.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/particles/effects_system.h"
@@ -79,22 +80,38 @@ bool Renderer::Init(const RendererSettings& settings, std::string& error) {
 // with (the loading screen before it draws only texts and flat panels),
 // the see-through models' programs (rare) last.
 void Renderer::WarmUpNext(const SceneView& view, glm::ivec2 drawable) {
-  // The lit programs by their LitProgram bits, the most common first.
+  // The lit programs by their LitProgram bits, the most common first;
+  // the opaque ones first of all, the see-through ones (rare) last.
+  enum class Kind { Lit, Shadows, Sky, UI, Effects, SeeThrough };
+  struct Step {
+    Kind kind;
+    int what = 0;  // the lit program's bits, or the UI program
+  };
   static constexpr int kLitOrder[ScenePass::kLitProgramCount] = {5, 7, 1, 6, 4, 0, 3, 2};
-  static constexpr UIProgram kUIOrder[] = {UIProgram::Shapes, UIProgram::Icons, UIProgram::Flat,
-                                           UIProgram::Text};
-  constexpr int kLit = ScenePass::kLitProgramCount;
-  int step = warmUpStep_++;
-  if (step < kLit) return scene_.WarmUpLit(kLitOrder[step], false, view);
-  step -= kLit;
-  if (step == 0) return scene_.WarmUpShadows();
-  if (step == 1) return scene_.WarmUpSky(view, drawable);
-  if (step == 2 || step == 3) return ui_.WarmUp(kUIOrder[step - 2], drawable);
-  if (step == 4) return effects_.WarmUp(view);
-  if (step == 5 || step == 6) return ui_.WarmUp(kUIOrder[step - 3], drawable);
-  step -= 7;
-  if (step + 1 >= kLit) warmUpStep_ = -1;
-  scene_.WarmUpLit(kLitOrder[step], true, view);
+  static constexpr auto kSteps = [] {
+    std::array<Step, 2 * ScenePass::kLitProgramCount + 7> steps{};
+    size_t n = 0;
+    for (int bits : kLitOrder) steps[n++] = {Kind::Lit, bits};
+    steps[n++] = {Kind::Shadows};
+    steps[n++] = {Kind::Sky};
+    steps[n++] = {Kind::UI, static_cast<int>(UIProgram::Shapes)};
+    steps[n++] = {Kind::UI, static_cast<int>(UIProgram::Icons)};
+    steps[n++] = {Kind::Effects};
+    steps[n++] = {Kind::UI, static_cast<int>(UIProgram::Flat)};
+    steps[n++] = {Kind::UI, static_cast<int>(UIProgram::Text)};
+    for (int bits : kLitOrder) steps[n++] = {Kind::SeeThrough, bits};
+    return steps;
+  }();
+  const Step step = kSteps[static_cast<size_t>(warmUpStep_++)];
+  if (static_cast<size_t>(warmUpStep_) == kSteps.size()) warmUpStep_ = -1;
+  switch (step.kind) {
+    case Kind::Lit: return scene_.WarmUpLit(step.what, false, view);
+    case Kind::Shadows: return scene_.WarmUpShadows();
+    case Kind::Sky: return scene_.WarmUpSky(view, drawable);
+    case Kind::UI: return ui_.WarmUp(static_cast<UIProgram>(step.what), drawable);
+    case Kind::Effects: return effects_.WarmUp(view);
+    case Kind::SeeThrough: return scene_.WarmUpLit(step.what, true, view);
+  }
 }
 
 void Renderer::DrawFrame(World* world, glm::ivec2 drawable) {

@@ -175,13 +175,12 @@ void SkyDome::Draw(const SceneView& view, glm::ivec2 viewport, std::span<const g
     }
   };
   for (const glm::ivec4& r : rects) stats.skyPixels += r.z * r.w;
-  rings_ = MakeSkyRings(view);
-  const SkyRings& rings = rings_;
+  const SkyRings frame = MakeSkyRings(view);
   glUseProgram(dome_.Id());
   glUniformMatrix4fv(domeU_.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
   glUniform3f(domeU_.cameraPosition, view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
-  glUniform1fv(domeU_.height, SkyRings::kCount, rings.height.data());
-  glUniform3fv(domeU_.colour, SkyRings::kCount, glm::value_ptr(rings.colour[0]));
+  glUniform1fv(domeU_.height, SkyRings::kCount, frame.height.data());
+  glUniform3fv(domeU_.colour, SkyRings::kCount, glm::value_ptr(frame.colour[0]));
   glBindVertexArray(domeArray_.Id());
   // Only the bands a rectangle can show: the rest would be clipped or
   // fall outside the scissor, but still cost the drawing thread their
@@ -195,8 +194,8 @@ void SkyDome::Draw(const SceneView& view, glm::ivec2 viewport, std::span<const g
     const auto drawBands = [&](int firstRing, int rings, bool upwards) {
       int first = -1, last = -1;
       for (int band = 0; band + 1 < rings; ++band) {
-        float a = rings_.height[static_cast<size_t>(firstRing + band)];
-        float b = rings_.height[static_cast<size_t>(firstRing + band + 1)];
+        float a = frame.height[static_cast<size_t>(firstRing + band)];
+        float b = frame.height[static_cast<size_t>(firstRing + band + 1)];
         if (!upwards) std::swap(a, b);
         if (b < seen.x || a > seen.y) continue;
         if (first < 0) first = band;

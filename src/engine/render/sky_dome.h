@@ -62,7 +62,6 @@ class SkyDome {
   gl::Program dome_, sun_;
   gl::VertexArray domeArray_, emptyArray_;
   gl::Buffer domeVertices_, domeIndices_;
-  SkyRings rings_;  // this frame's
   struct {
     GLint viewProjection, cameraPosition, height, colour;
   } domeU_{};
