@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,15 @@ struct RotationKey {
   glm::quat value{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// What every rotation sampled between two neighbouring keys shares: the
+// arc from the first key to the second (taken the shorter way round).
+struct RotationArc {
+  glm::quat to{1.0f, 0.0f, 0.0f, 0.0f};  // the second key, on the first's side
+  float angle = 0.0f;
+  float sinAngle = 0.0f;
+  bool nearlyStraight = false;  // too short an arc to divide by its sine
+};
+
 // The keys of one bone. An empty channel leaves that part of the bone's
 // local transform to the layers below (the rest pose on the first layer).
 struct BoneTrack {
@@ -36,6 +46,15 @@ struct BoneTrack {
   std::vector<VectorKey> positions;
   std::vector<RotationKey> rotations;
   std::vector<VectorKey> scales;
+  // One per pair of neighbouring rotation keys, filled by Prepare().
+  std::vector<RotationArc> arcs;
+};
+
+// Where a track's channels were last sampled: the key each one's last
+// sample started from, which the next sample, a step later, most often
+// shares.
+struct TrackCursor {
+  uint32_t position = 0, rotation = 0, scale = 0;
 };
 
 // A call the animator makes when the playing state's time reaches `time`
@@ -66,8 +85,14 @@ struct AnimationClip {
   std::vector<ClipEvent> events;  // sorted by time
 
   // Writes the channels the track has, at `seconds` (clamped into the
-  // clip), into `pose`; channels it lacks are left as they are.
-  void SampleTrack(size_t track, float seconds, BonePose& pose) const;
+  // clip), into `pose`; channels it lacks are left as they are. A cursor
+  // kept from the track's last sample spares searching the keys.
+  void SampleTrack(size_t track, float seconds, BonePose& pose,
+                   TrackCursor* cursor = nullptr) const;
+  // Works out each track's arcs between rotation keys once, so that
+  // sampling a rotation needs no arc cosine; a track without them is
+  // sampled the long way, to the same result.
+  void Prepare();
   // The index of the bone's track, or -1.
   int FindTrack(std::string_view bone) const;
 };

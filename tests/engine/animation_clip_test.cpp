@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -85,6 +86,38 @@ TEST(AnimationClip, RotationKeysTurnLikeTheContentsEulerAngles) {
   Transform& reference = world.CreateObject("Reference")->GetTransform();
   reference.SetLocalEulerAngles({30, 40, 50});
   ExpectSameRotation(rig.tilt->GetTransform().LocalRotation(), reference.LocalRotation());
+}
+
+// The shortcuts of sampling (each pair of rotation keys' arc worked out at
+// load, a cursor kept from the last sample) give the bits the plain way
+// gives, on every shipped clip, played forward, backward and jumping about:
+// a pose a hair off would change where the character's parts are drawn.
+TEST(AnimationClip, ShortcutsSampleTheSameBitsAsThePlainWay) {
+  const fs::path dir = fs::path(SKYHOOP_SOURCE_DIR) / "content" / "animations";
+  int clips = 0;
+  for (const auto& file : fs::directory_iterator(dir)) {
+    const ClipLoad load = ReadClipFile(file.path().string());
+    ASSERT_TRUE(load.clip) << file.path();
+    ++clips;
+    const AnimationClip& prepared = *load.clip;
+    AnimationClip plain = prepared;
+    for (BoneTrack& track : plain.tracks) track.arcs.clear();
+    std::vector<float> times;
+    for (int i = -10; i <= 410; ++i) times.push_back(prepared.length * static_cast<float>(i) / 400.0f);
+    for (int i = 410; i >= -10; i -= 7) times.push_back(prepared.length * static_cast<float>(i) / 400.0f);
+    for (int i = 0; i < 200; ++i) times.push_back(prepared.length * static_cast<float>((i * 37) % 101) / 100.0f);
+    std::vector<TrackCursor> cursors(prepared.tracks.size());
+    for (float t : times) {
+      for (size_t track = 0; track < prepared.tracks.size(); ++track) {
+        BonePose fast, slow;
+        prepared.SampleTrack(track, t, fast, &cursors[track]);
+        plain.SampleTrack(track, t, slow);
+        ASSERT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0)
+            << prepared.name << " track " << prepared.tracks[track].bone << " at " << t << " s";
+      }
+    }
+  }
+  EXPECT_GT(clips, 0);
 }
 
 // ---------------------------------------------------------------- bad files

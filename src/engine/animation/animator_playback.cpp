@@ -144,17 +144,38 @@ BonePose PartAnimator::Runtime::PoseOf(size_t bone) const {
     if (i > 0 && nowTrack < 0 && beforeTrack < 0) continue;
     BonePose layerPose = pose;
     if (nowTrack >= 0)
-      now.clip->SampleTrack(static_cast<size_t>(nowTrack), now.Seconds(layer.time), layerPose);
+      now.clip->SampleTrack(static_cast<size_t>(nowTrack), now.Seconds(layer.time), layerPose,
+                            &now.cursors[static_cast<size_t>(nowTrack)]);
     if (before) {
       BonePose old = pose;
       if (beforeTrack >= 0)
         before->clip->SampleTrack(static_cast<size_t>(beforeTrack),
-                                  before->Seconds(layer.previousTime), old);
+                                  before->Seconds(layer.previousTime), old,
+                                  &before->cursors[static_cast<size_t>(beforeTrack)]);
       layerPose = Mix(old, layerPose, layer.blendElapsed / layer.blendLength);
     }
     pose = Mix(pose, layerPose, layer.weight);
   }
   return pose;
+}
+
+// What PoseOf gives for every bone in that case, with each track sampled
+// once and no mixing: the first layer starts from the rest pose, and a
+// full weight without a fade takes its pose as it is.
+bool PartAnimator::Runtime::PoseOneLayer() const {
+  if (layers.size() != 1) return false;
+  const LayerRun& layer = layers.front();
+  if (layer.current < 0 || layer.previous >= 0 || !(layer.weight >= 1.0f)) return false;
+  for (size_t i = 0; i < bones.size(); ++i) shownPoses_[i] = bones[i].rest;
+  const StateRun& now = layer.states[static_cast<size_t>(layer.current)];
+  if (!now.clip) return true;
+  const float seconds = now.Seconds(layer.time);
+  for (size_t t = 0; t < now.boneOfTrack.size(); ++t) {
+    const int bone = now.boneOfTrack[t];
+    if (bone >= 0)
+      now.clip->SampleTrack(t, seconds, shownPoses_[static_cast<size_t>(bone)], &now.cursors[t]);
+  }
+  return true;
 }
 
 PartAnimator::Runtime::LayerKey PartAnimator::Runtime::KeyOf(const LayerRun& l) {
@@ -177,7 +198,8 @@ void PartAnimator::Runtime::Apply() const {
     shownKeys_.resize(layers.size());
     for (size_t i = 0; i < layers.size(); ++i) shownKeys_[i] = KeyOf(layers[i]);
     shownPoses_.resize(bones.size());
-    for (size_t i = 0; i < bones.size(); ++i) shownPoses_[i] = PoseOf(i);
+    if (!PoseOneLayer())
+      for (size_t i = 0; i < bones.size(); ++i) shownPoses_[i] = PoseOf(i);
     shownValid_ = true;
   }
   for (size_t i = 0; i < bones.size(); ++i) {

@@ -45,10 +45,19 @@ void PartAnimator::Runtime::Build() {
   for (LayerRun& layer : layers) {
     for (StateRun& state : layer.states) {
       state.trackOfBone.assign(bones.size(), -1);
+      state.boneOfTrack.clear();
+      state.cursors.clear();
       if (!state.clip) continue;
-      for (size_t t = 0; t < state.clip->tracks.size(); ++t)
+      const size_t tracks = state.clip->tracks.size();
+      for (size_t t = 0; t < tracks; ++t)
         state.trackOfBone[static_cast<size_t>(BoneIndex(state.clip->tracks[t].bone))] =
             static_cast<int>(t);
+      // A bone is driven by one track: of two for the same bone, the last.
+      state.boneOfTrack.assign(tracks, -1);
+      for (size_t bone = 0; bone < bones.size(); ++bone)
+        if (const int t = state.trackOfBone[bone]; t >= 0)
+          state.boneOfTrack[static_cast<size_t>(t)] = static_cast<int>(bone);
+      state.cursors.assign(tracks, {});
     }
   }
   armed.assign(triggers.size(), 0);

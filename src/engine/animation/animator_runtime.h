@@ -19,6 +19,8 @@ struct PartAnimator::Runtime {
     float speed = 1.0f;
     bool loop = false;
     std::vector<int> trackOfBone;  // per entry of `bones`: the clip's track, or -1
+    std::vector<int> boneOfTrack;  // per track of the clip: the bone it drives, or -1
+    mutable std::vector<TrackCursor> cursors;  // per track of the clip
 
     float Length() const { return clip ? clip->length : 1.0f; }
     // Seconds into the clip at a normalised time: wrapped when looping,
@@ -91,6 +93,9 @@ struct PartAnimator::Runtime {
   bool TakeTransition(int layer);
   void QueueEvents(const StateRun& state, float from, float to, bool inclusive) const;
   BonePose PoseOf(size_t bone) const;
+  // Every bone's pose into shownPoses_ when one layer at full weight and
+  // without a fade makes them (the usual frame); false when not.
+  bool PoseOneLayer() const;
 
   // What every bone's pose is made from, per layer: while it stays the
   // same (a clip held at its end, a state without motion, a paused

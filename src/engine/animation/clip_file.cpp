@@ -246,7 +246,10 @@ ClipLoad ReadClipFile(const std::string& path) {
   auto clip = std::make_shared<AnimationClip>();
   ClipReader reader(path, result.errors);
   reader.ReadClip(j, std::filesystem::path(path).stem().string(), *clip);
-  if (result.errors.empty()) result.clip = std::move(clip);
+  if (result.errors.empty()) {
+    clip->Prepare();
+    result.clip = std::move(clip);
+  }
   return result;
 }
 
