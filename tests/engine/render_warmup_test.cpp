@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/render/renderer.h"
+#include "engine/window/sdl_video.h"
 #include "platform/store.h"
 #include "platform/window.h"
 #include "platform/world.h"
@@ -42,6 +45,42 @@ std::vector<Picture> DrawFirstFrames(bool warmUp, std::string& error) {
     window->Present();
   }
   return pictures;
+}
+
+// The frames below prove something only if the warm-up draws show where
+// they land. Those made at the renderer's start (the lit programs) go
+// onto a screen cleared to one colour here: they draw into its lower left
+// pixel, and only there.
+TEST(RenderWarmUpTest, WarmUpDrawsLandInTheLowerLeftPixelOnly) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  WindowSettings settings;
+  settings.width = 270;
+  settings.height = 480;
+  settings.surface = SurfaceKind::Offscreen;
+  SdlVideo video;
+  std::string error;
+  ASSERT_TRUE(video.Open(settings, error)) << error;
+  const glm::ivec2 size = video.DrawableSize();
+  Renderer renderer;
+  renderer.DrawCleared(size);
+  std::vector<uint8_t> cleared;
+  renderer.ReadPixels(size, cleared);
+  RendererSettings rs;
+  rs.gles = video.Gles();
+  rs.fontPath = SKYHOOP_SOURCE_DIR "/content/fonts/DejaVuSans-Bold.ttf";
+  rs.warmUpInFrames = true;
+  ASSERT_TRUE(renderer.Init(rs, error)) << error;
+  ASSERT_TRUE(renderer.WarmingUp());
+  std::vector<uint8_t> warmed;
+  renderer.ReadPixels(size, warmed);
+  ASSERT_EQ(cleared.size(), warmed.size());
+  // Rows are top first: the lower left pixel starts the last row.
+  const size_t corner = size_t(size.y - 1) * size_t(size.x) * 4;
+  std::vector<size_t> differing;
+  for (size_t i = 0; i < cleared.size(); i += 4)
+    if (std::memcmp(&cleared[i], &warmed[i], 3) != 0) differing.push_back(i);
+  ASSERT_EQ(differing.size(), 1u);
+  EXPECT_EQ(differing[0], corner);
 }
 
 TEST(RenderWarmUpTest, FramesWithWarmUpDrawsLookTheSameAsWithout) {

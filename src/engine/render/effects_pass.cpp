@@ -114,7 +114,13 @@ void EffectsPass::Draw(const EffectsBatch& batch, const SceneView& view, RenderS
 }
 
 void EffectsPass::WarmUp(const SceneView& view) {
-  const EffectVertex corner[3]{};
+  // A particle's middle (where it is opaque) over the corner's pixel.
+  EffectVertex corner[3]{};
+  const glm::vec2 at[3] = {{-1.5f, -1.5f}, {0.0f, -1.5f}, {-1.5f, 0.0f}};
+  for (int i = 0; i < 3; ++i) {
+    corner[i].position = PointOnScreen(view.viewProjection, at[i]);
+    corner[i].uv = glm::vec2(0.5f);
+  }
   vertices_.Upload(corner, sizeof(corner));
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, 1, 1);

@@ -106,7 +106,7 @@ void Renderer::WarmUpNext(const SceneView& view, glm::ivec2 drawable) {
   if (static_cast<size_t>(warmUpStep_) == kSteps.size()) warmUpStep_ = -1;
   switch (step.kind) {
     case Kind::Lit: return scene_.WarmUpLit(step.what, false, view);
-    case Kind::Shadows: return scene_.WarmUpShadows();
+    case Kind::Shadows: return scene_.WarmUpShadows(view);
     case Kind::Sky: return scene_.WarmUpSky(view, drawable);
     case Kind::UI: return ui_.WarmUp(static_cast<UIProgram>(step.what), drawable);
     case Kind::Effects: return effects_.WarmUp(view);
@@ -123,14 +123,16 @@ void Renderer::DrawFrame(World* world, glm::ivec2 drawable) {
       MakeSceneView(registry ? registry->ActiveCamera() : nullptr,
                     registry ? registry->ActiveSun() : nullptr, *defaults_, aspect, ScenePass::kShadowMapSize);
   const float blend = world ? StepBlend(world->GetClock()) : 0.0f;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, drawable.x, drawable.y);
+  // Before the shadow pass, which draws again the map a warm-up of its
+  // program has touched, and before the clear, which covers the pixel the
+  // others draw into.
+  if (warmUpStep_ >= 0) WarmUpNext(view, drawable);
   scene_.Prepare(view, registry ? registry->Models() : NoModels(), blend, drawable, stats_);
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawable.x, drawable.y);
-  if (warmUpStep_ >= 0) {
-    WarmUpNext(view, drawable);
-    glViewport(0, 0, drawable.x, drawable.y);
-  }
   glDepthMask(GL_TRUE);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -673,17 +673,22 @@ void ScenePass::DrawSeeThrough(RenderStats& stats) {
   EndLit(true);
 }
 
-const ScenePass::GpuMesh& ScenePass::WarmUpMesh() {
-  if (!warmUpInstance_) {
-    Instance one;
-    one.model = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 5.0f));
-    one.normalX = glm::vec4(1.0f, 0.0f, 0.0f, 0.5f);
-    one.normalY = glm::vec4(0.0f, 1.0f, 0.0f, 0.0f);
-    one.normalZ = glm::vec4(0.0f, 0.0f, 1.0f, 0.0f);
-    warmUpInstance_ = gl::MakeBuffer();
-    glBindBuffer(GL_ARRAY_BUFFER, warmUpInstance_.Id());
-    glBufferData(GL_ARRAY_BUFFER, sizeof(Instance), &one, GL_STATIC_DRAW);
-  }
+// A box about the point drawn at the lower left corner, an eighth of the
+// screen across, so that every warm-up draw covers the corner's pixel
+// whatever the camera: a draw that fell outside it would build the
+// program without ever running it, and a test could not see a warm-up
+// draw that landed in the picture.
+const ScenePass::GpuMesh& ScenePass::WarmUpMesh(const glm::mat4& viewProjection) {
+  if (!warmUpInstance_) warmUpInstance_ = gl::MakeBuffer();
+  const glm::vec3 corner = PointOnScreen(viewProjection, glm::vec2(-1.0f));
+  const float size = glm::length(PointOnScreen(viewProjection, glm::vec2(-0.75f, -1.0f)) - corner);
+  Instance one;
+  one.model = glm::scale(glm::translate(glm::mat4(1.0f), corner), glm::vec3(size));
+  one.normalX = glm::vec4(1.0f, 0.0f, 0.0f, 0.5f);
+  one.normalY = glm::vec4(0.0f, 1.0f, 0.0f, 0.0f);
+  one.normalZ = glm::vec4(0.0f, 0.0f, 1.0f, 0.0f);
+  glBindBuffer(GL_ARRAY_BUFFER, warmUpInstance_.Id());
+  glBufferData(GL_ARRAY_BUFFER, sizeof(Instance), &one, GL_STREAM_DRAW);
   const glm::vec3 unit(1.0f);
   const GpuMesh& mesh = MeshFor(ShapeKind::Box, ShapeParameter(ShapeKind::Box, unit), 0);
   BindInstances(mesh, 0, warmUpInstance_.Id());
@@ -697,7 +702,7 @@ void ScenePass::WarmUpLit(int bits, bool seeThrough, const SceneView& view) {
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, 1, 1);
   SetLitUniforms(lit_[at], litUniforms_[at], view);
-  const GpuMesh& mesh = WarmUpMesh();
+  const GpuMesh& mesh = WarmUpMesh(view.viewProjection);
   glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
   glDisable(GL_SCISSOR_TEST);
   EndLit(seeThrough);
@@ -710,9 +715,11 @@ void ScenePass::WarmUpSky(const SceneView& view, glm::ivec2 drawable) {
   glDepthMask(GL_TRUE);
 }
 
-void ScenePass::WarmUpShadows() {
-  BeginShadows({0, 0, 1, 1}, glm::mat4(1.0f));
-  const GpuMesh& mesh = WarmUpMesh();
+void ScenePass::WarmUpShadows(const SceneView& view) {
+  // Into the map's lower left texel, as the camera sees it (any matrix
+  // would do); the map is drawn again in full at its next use.
+  BeginShadows({0, 0, 1, 1}, view.viewProjection);
+  const GpuMesh& mesh = WarmUpMesh(view.viewProjection);
   glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
   EndShadows();
   shadowMapValid_ = false;

@@ -41,7 +41,7 @@ class ScenePass {
   // must still be bound.
   void DrawSeeThrough(RenderStats& stats);
 
-  // One draw of a unit box into the pixel at the lower left of the bound
+  // One draw of a box into the pixel at the lower left of the bound
   // framebuffer, in the state the real draws use, so that a driver which
   // builds a program's code at its first draw builds it now (see
   // Renderer::WarmUpNext): a lit program (LitProgram bits) opaque or see-
@@ -50,7 +50,7 @@ class ScenePass {
   static constexpr int kLitProgramCount = 8;
   void WarmUpLit(int bits, bool seeThrough, const SceneView& view);
   void WarmUpSky(const SceneView& view, glm::ivec2 drawable);
-  void WarmUpShadows();
+  void WarmUpShadows(const SceneView& view);
 
  private:
   struct GpuMesh {
@@ -135,7 +135,7 @@ class ScenePass {
   // The opaque or see-through models' state, and back.
   void BeginLit(bool seeThrough);
   void EndLit(bool seeThrough);
-  const GpuMesh& WarmUpMesh();
+  const GpuMesh& WarmUpMesh(const glm::mat4& viewProjection);
   void SetLitUniforms(const gl::Program& program, const LitUniforms& at,
                       const SceneView& view);
   void DrawBatches(const std::vector<Batch>& batches, RenderStats& stats);

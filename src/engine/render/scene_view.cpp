@@ -6,6 +6,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
 
 namespace sky {
 namespace {
@@ -104,6 +105,11 @@ ViewVolume VolumeOf(const glm::mat4& m) {
     if (length > 0.0f) p /= length;
   }
   return v;
+}
+
+glm::vec3 PointOnScreen(const glm::mat4& viewProjection, glm::vec2 screen) {
+  const glm::vec4 p = glm::inverse(viewProjection) * glm::vec4(screen, 0.5f, 1.0f);
+  return glm::vec3(p) / p.w;
 }
 
 SceneView MakeSceneView(const ViewCamera* camera, const SunLight* sun,

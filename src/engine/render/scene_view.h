@@ -49,6 +49,11 @@ struct ViewVolume {
 
 ViewVolume VolumeOf(const glm::mat4& viewProjection);
 
+// The point of the world that `viewProjection` draws at this place of the
+// screen (-1 to 1 from the lower left across, as clip space has it),
+// halfway into the depth it shows: in front of the camera, never clipped.
+glm::vec3 PointOnScreen(const glm::mat4& viewProjection, glm::vec2 screen);
+
 // The settings of the camera and sun a scene without its own gets. Kept
 // by the renderer for its whole life (components are not cheap to make).
 struct SceneDefaults {
