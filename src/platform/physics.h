@@ -17,6 +17,7 @@
 #include "platform/ref.h"
 #include "platform/scene.h"
 #include "platform/schema.h"
+#include "platform/tracked.h"
 
 namespace sky {
 
@@ -45,17 +46,21 @@ enum class ColliderShape : int32_t { Box, Sphere, Capsule };
 // Without a Body on its object a collider is static: it still follows its
 // object when the object is moved, but nothing pushes it. With a Body it is
 // part of that body's shape.
+//
+// The fields below may be written at any time; each write is counted
+// (see platform/tracked.h), which is how the physics notices it. Assign a
+// vector whole: its components are read-only.
 class Collider : public Component {
  public:
-  ColliderShape shape = ColliderShape::Box;
+  Tracked<ColliderShape> shape = ColliderShape::Box;
   // Offset of the volume's centre from the object's origin, local units.
-  glm::vec3 centre{0.0f, 0.0f, 0.0f};
-  glm::vec3 size{1.0f, 1.0f, 1.0f};
+  Tracked<glm::vec3> centre = glm::vec3{0.0f, 0.0f, 0.0f};
+  Tracked<glm::vec3> size = glm::vec3{1.0f, 1.0f, 1.0f};
   // A trigger volume pushes nothing and is not seen by casts. It reports
   // every solid collider that overlaps it after a step (Enter, then Stay
   // in every step it stays, then Exit) to the components of both objects.
   // Two triggers never report each other.
-  bool isTrigger = false;
+  Tracked<bool> isTrigger = false;
 
   Collider();
   ~Collider() override;

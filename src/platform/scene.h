@@ -17,6 +17,7 @@
 
 #include "platform/ref.h"
 #include "platform/routine.h"
+#include "platform/tracked.h"
 
 namespace sky {
 
@@ -89,6 +90,13 @@ class Transform {
     if (dirty_) UpdateWorld();
     return version_;
   }
+  // Marks a transform that the physics keeps versions of (a collider or a
+  // body is on its object): from then on every change of its version also
+  // adds to WatchedMoves(), so that the physics can tell with one number
+  // that none of the transforms it follows moved since it last looked.
+  void Watch() { watched_ = true; }
+  // Version changes of watched transforms since the program started.
+  static uint64_t WatchedMoves() { return watchedMoves_; }
 
  private:
   friend class SceneObject;
@@ -103,7 +111,9 @@ class Transform {
   mutable glm::mat4 inverseWorld_{1.0f};
   mutable bool dirty_ = true;
   mutable bool inverseDirty_ = true;
+  bool watched_ = false;
   uint64_t version_ = 0;
+  static inline uint64_t watchedMoves_ = 0;
 };
 
 enum class TriggerPhase { Enter, Stay, Exit };
@@ -248,7 +258,9 @@ class SceneObject : public Handled {
 
   std::string name;
   std::string tag = "Untagged";
-  int layer = 0;  // 0..31
+  // 0..31. Counted when written (platform/tracked.h): the physics files
+  // colliders by it.
+  Tracked<int> layer = 0;
 
   Transform& GetTransform() { return transform_; }
   const Transform& GetTransform() const { return transform_; }

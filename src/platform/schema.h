@@ -25,6 +25,7 @@
 
 #include "platform/curve.h"
 #include "platform/events.h"
+#include "platform/tracked.h"
 #include "platform/scene.h"
 
 namespace sky {
@@ -324,8 +325,15 @@ class Schema {
   FieldOptions Field(const char* name, V T::*member) {
     FieldDesc f;
     f.name = name;
-    f.type = &schema_detail::DescOf<V>();
-    f.address = [member](void* owner) -> void* { return &(Cast(owner)->*member); };
+    if constexpr (IsTracked<V>::value) {
+      // Described as its plain value; going through the address counts
+      // as a write (the loader and the cloner write that way).
+      f.type = &schema_detail::DescOf<typename V::Value>();
+      f.address = [member](void* owner) -> void* { return (Cast(owner)->*member).WritableValue(); };
+    } else {
+      f.type = &schema_detail::DescOf<V>();
+      f.address = [member](void* owner) -> void* { return &(Cast(owner)->*member); };
+    }
     record_.fields.push_back(std::move(f));
     return FieldOptions(record_.fields.back());
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -213,6 +214,54 @@ TEST(PhysicsCasts, EveryMoveAboveACollidersObjectIsSeenByTheNextCast) {
     top->GetTransform().SetPosition({4, 3, 0});
     EXPECT_EQ(heightAt(0), -1.0f) << what;
     EXPECT_NEAR(heightAt(4), 4.5f, kTolerance) << what << ": after a step";
+  }
+}
+
+// A collider's fields and its object's layer may be written at any time,
+// also between two casts with nothing else in between: each write is seen
+// by the next cast, for a static collider, a part of a body and a write
+// through the field's schema address (as the loader and the cloner write).
+TEST(PhysicsCasts, AWriteToAnyColliderFieldIsSeenByTheNextCast) {
+  struct WriteCase {
+    const char* name;
+    std::function<void(Collider&)> write;
+    float height;  // where the ray down at x = 0 meets it after, -1: missed
+  };
+  const std::vector<WriteCase> cases = {
+      {"shape", [](Collider& c) { c.shape = ColliderShape::Sphere; }, 0.5f},
+      {"centre", [](Collider& c) { c.centre = {0, 2, 0}; }, 3.0f},
+      {"size", [](Collider& c) { c.size = {1, 3, 1}; }, 1.5f},
+      {"size, one component", [](Collider& c) { c.size += glm::vec3(0, 2, 0); }, 2.0f},
+      {"isTrigger", [](Collider& c) { c.isTrigger = true; }, -1.0f},
+      {"layer", [](Collider& c) { c.Object().layer = kDefault; }, -1.0f},
+      {"size, through the schema",
+       [](Collider& c) {
+         const FieldDesc* f = c.Type()->record.FindField("size");
+         *static_cast<glm::vec3*>(f->address(&c)) = {1, 3, 1};
+       },
+       1.5f},
+      {"shape, through the schema",
+       [](Collider& c) {
+         const FieldDesc* f = c.Type()->record.FindField("shape");
+         f->type->writeEnum(f->address(&c), static_cast<int>(ColliderShape::Sphere));
+       },
+       0.5f},
+  };
+  for (const bool body : {false, true}) {
+    for (const WriteCase& c : cases) {
+      World world(FixtureOptions());
+      Collider* box = AddSolid(world, "Box", ColliderShape::Box, {0, 0, 0}, {1, 2, 1}, kGround);
+      if (body) box->Object().Add<Body>()->isKinematic = true;
+      const auto heightAt = [&] {
+        const auto hit = physics::RayCast({0, 10, 0}, {0, -1, 0}, 20, Mask({kGround}));
+        return hit ? hit->point.y : -1.0f;
+      };
+      const std::string what = std::string(c.name) + (body ? ", a body's part" : ", static");
+      EXPECT_NEAR(heightAt(), 1.0f, kTolerance) << what;
+      EXPECT_NEAR(heightAt(), 1.0f, kTolerance) << what << ": a cast with nothing written";
+      c.write(*box);
+      EXPECT_NEAR(heightAt(), c.height, kTolerance) << what;
+    }
   }
 }
 

@@ -24,6 +24,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
   for (btDbvt& tree : broadphase_.m_sets)
     if (tree.m_stkStack.capacity() < pairStack) tree.m_stkStack.reserve(pairStack);
   s.object.setUserPointer(&s);
+  c.Object().GetTransform().Watch();
   // Everything but the shape kind is rebuilt from the current fields.
   s.built.version = ~uint64_t{0};
   s.built.size = glm::vec3(-1.0f);

@@ -87,10 +87,24 @@ void PhysicsWorld::Sync() {
       if (c->inWorld) LeaveBroadphase(*c);
     for (BodyState* b : bodies_) Reinsert(*b);
   }
-  for (ColliderState* c : colliders_)
-    if (!c->UpToDate()) SyncCollider(*c);
+  // Every sync leaves every collider up to date. After it, a collider can
+  // only fall behind through a write to a counted field (its own, or its
+  // object's layer), a move of a watched transform, or a change here that
+  // moves an epoch (a collider joining or leaving, a role or a shape
+  // changing): when none of them happened there is nothing to look at,
+  // and when only transforms moved, their versions are all there is.
+  const bool fieldsKept = synced_.writes == TrackedWrites() &&
+                          synced_.shapeEpoch == shapeEpoch_ && synced_.stillEpoch == stillEpoch_;
+  if (!fieldsKept) {
+    for (ColliderState* c : colliders_)
+      if (!c->UpToDate()) SyncCollider(*c);
+  } else if (synced_.moves != Transform::WatchedMoves()) {
+    for (ColliderState* c : colliders_)
+      if (c->sceneObject->GetTransform().Version() != c->built.version) SyncCollider(*c);
+  }
   for (BodyState* b : bodies_) SyncBodyState(*b);
   ConnectJoints();
+  synced_ = {TrackedWrites(), Transform::WatchedMoves(), shapeEpoch_, stillEpoch_};
 }
 
 // Writes the poses of the bodies that moved to their objects, parents

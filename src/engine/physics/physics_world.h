@@ -118,6 +118,15 @@ class PhysicsWorld : public WorldSystem {
   // Reused each step: the colliders and bodies in the broadphase that may
   // move, which the trigger pass looks at afresh every step.
   std::vector<const btCollisionObject*> movers_;
+  // What the last Sync saw, to tell whether the next one has anything to
+  // look at (the first one always has).
+  struct SyncedAt {
+    uint64_t writes = ~uint64_t{0};
+    uint64_t moves = 0;
+    uint64_t shapeEpoch = 0;
+    uint64_t stillEpoch = 0;
+  };
+  SyncedAt synced_;
   uint32_t nextColliderSerial_ = 1;
   bool shuttingDown_ = false;
   std::vector<std::pair<glm::vec3, glm::vec3>>* castLog_ = nullptr;
