@@ -92,9 +92,16 @@ void Transform::UpdateWorld() const {
 }
 
 glm::quat Transform::Rotation() const {
+  // A transform whose matrix is up to date has ancestors that are too, and
+  // a change to any of them marks it again, moving its version.
+  if (!dirty_ && rotationVersion_ == version_) return rotation_;
   glm::quat q = localRotation_;
   for (const SceneObject* p = owner_->Parent(); p; p = p->Parent())
     q = p->GetTransform().localRotation_ * q;
+  if (!dirty_) {
+    rotation_ = q;
+    rotationVersion_ = version_;
+  }
   return q;
 }
 

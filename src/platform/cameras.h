@@ -26,6 +26,8 @@ enum class CameraBlendStyle : int32_t { Cut = 0, EaseInOut = 1 };
 // stays where it is; without a look-at target it keeps its own rotation.
 // Targets are read where they are drawn this frame (between physics
 // steps), so a view following a physics-driven object does not judder.
+class CameraSystem;
+
 class VirtualCamera : public Component {
  public:
   // The brain shows the enabled view with the highest priority; among
@@ -52,7 +54,7 @@ class VirtualCamera : public Component {
   uint64_t EnabledStamp() const { return enabledStamp_; }
   // Places the view for this frame; `dt` is the frame's scaled time. The
   // first update after enabling jumps to the wanted pose.
-  void UpdatePose(float dt);
+  void UpdatePose(float dt, CameraSystem& system);
 
   static void Describe(Schema<VirtualCamera>& s);
 
@@ -89,7 +91,7 @@ class CameraBrain : public Component {
   void OnDisabled() override;
   // Chooses, blends and places its object; run by the camera system after
   // every view has been placed.
-  void UpdateView(float dt);
+  void UpdateView(float dt, CameraSystem& system);
 
   static void Describe(Schema<CameraBrain>& s);
 

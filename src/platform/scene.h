@@ -114,6 +114,12 @@ class Transform {
   bool watched_ = false;
   uint64_t version_ = 0;
   static inline uint64_t watchedMoves_ = 0;
+  // Rotation() as it was at `rotationVersion_`, taken while the matrix was
+  // up to date (so any later change of this transform or above it moves
+  // the version): views and the placing of children ask for the same
+  // unmoved parent's rotation many times a frame.
+  mutable glm::quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable uint64_t rotationVersion_ = ~uint64_t{0};
 };
 
 enum class TriggerPhase { Enter, Stay, Exit };

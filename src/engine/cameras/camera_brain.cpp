@@ -48,8 +48,8 @@ void CameraBrain::OnDisabled() {
   if (CameraSystem* system = CameraSystem::Find()) system->Remove(this);
 }
 
-void CameraBrain::UpdateView(float dt) {
-  VirtualCamera* next = ChooseLive(CameraSystem::Get().Views());
+void CameraBrain::UpdateView(float dt, CameraSystem& system) {
+  VirtualCamera* next = ChooseLive(system.Views());
   if (!next) return;
   if (next != live_.Get()) {
     const bool blend = shown_ && defaultBlendStyle == CameraBlendStyle::EaseInOut &&
@@ -82,7 +82,7 @@ void CameraBrain::UpdateView(float dt) {
 
   if (const ShakeListener* listener = next->Object().Get<ShakeListener>();
       listener && listener->Enabled()) {
-    const glm::vec2 shake = CameraSystem::Get().Shake() * listener->gain;
+    const glm::vec2 shake = system.Shake() * listener->gain;
     position += rotation * glm::vec3(shake.x, shake.y, 0.0f);
   }
   GetTransform().SetPositionAndRotation(position, rotation);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/component_list.h"
+#include "engine/render/step_interpolation.h"
 
 namespace sky {
 
@@ -36,16 +37,26 @@ void CameraSystem::Add(CameraBrain* brain) { AddOnce(brains_, brain); }
 void CameraSystem::Remove(CameraBrain* brain) { std::erase(brains_, brain); }
 
 void CameraSystem::LateFrame() {
-  const float dt = World::Current().GetClock().frameDelta;
-  for (Impulse& i : impulses_) {
-    if (!i.alive) continue;
-    i.age += dt;
-    if (i.age >= i.duration) i.alive = false;
+  const Clock& clock = World::Current().GetClock();
+  const float dt = clock.frameDelta;
+  if (anyImpulse_) {
+    anyImpulse_ = false;
+    for (Impulse& i : impulses_) {
+      if (!i.alive) continue;
+      i.age += dt;
+      if (i.age >= i.duration) i.alive = false;
+      anyImpulse_ = anyImpulse_ || i.alive;
+    }
   }
+  stepBlend_ = StepBlend(clock);
   // Placing views and showing them runs no game code, so the lists cannot
   // change while they are walked.
-  for (VirtualCamera* view : views_) view->UpdatePose(dt);
-  for (CameraBrain* brain : brains_) brain->UpdateView(dt);
+  for (VirtualCamera* view : views_) view->UpdatePose(dt, *this);
+  for (CameraBrain* brain : brains_) brain->UpdateView(dt, *this);
+}
+
+glm::vec3 CameraSystem::DrawnPosition(const SceneObject& object) const {
+  return glm::vec3(DrawnWorldMatrix(object, stepBlend_)[3]);
 }
 
 void CameraSystem::AddImpulse(float strength, float duration, float frequency) {
@@ -64,10 +75,12 @@ void CameraSystem::AddImpulse(float strength, float duration, float frequency) {
   slot->frequency = frequency;
   for (float& p : slot->phase) p = HashedPhase(++impulseSeed_);
   slot->alive = true;
+  anyImpulse_ = true;
 }
 
 glm::vec2 CameraSystem::Shake() const {
   glm::vec2 sum(0.0f);
+  if (!anyImpulse_) return sum;
   for (const Impulse& i : impulses_) {
     if (!i.alive) continue;
     // Strong at the start, fading to nothing at the end.

@@ -32,6 +32,10 @@ class CameraSystem : public WorldSystem {
   void AddImpulse(float strength, float duration, float frequency);
   glm::vec2 Shake() const;
 
+  // Where `object` is drawn this frame: between its last two physics poses
+  // when a body moves it.
+  glm::vec3 DrawnPosition(const SceneObject& object) const;
+
   static CameraSystem* Find();
   static CameraSystem& Get();
 
@@ -49,6 +53,8 @@ class CameraSystem : public WorldSystem {
   std::vector<VirtualCamera*> views_;
   std::vector<CameraBrain*> brains_;
   std::array<Impulse, kMaxImpulses> impulses_{};
+  bool anyImpulse_ = false;  // some impulse is alive
+  float stepBlend_ = 1.0f;  // this frame's, for DrawnPosition
   uint64_t stamp_ = 0;
   uint32_t impulseSeed_ = 0;
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/cameras/camera_system.h"
-#include "engine/render/step_interpolation.h"
 
 
 namespace sky {
@@ -12,13 +11,6 @@ namespace sky {
 SKY_COMPONENT(VirtualCamera)
 
 namespace {
-
-// Where an object is drawn this frame: between its last two physics poses
-// when a body moves it, so views follow what the player sees.
-glm::vec3 DrawnPosition(const SceneObject& object) {
-  const glm::mat4 m = DrawnWorldMatrix(object, StepBlend(World::Current().GetClock()));
-  return glm::vec3(m[3]);
-}
 
 // The share of the remaining distance to close this frame with a damping
 // of `seconds` (frame-rate independent); 1 when there is no damping.
@@ -66,14 +58,16 @@ const VirtualCamera::Shares& VirtualCamera::SharesFor(float dt) {
   return s;
 }
 
-void VirtualCamera::UpdatePose(float dt) {
+// Views follow and look at where things are drawn (between their last two
+// physics poses when a body moves them): what the player sees.
+void VirtualCamera::UpdatePose(float dt, CameraSystem& system) {
   Transform& t = GetTransform();
   const Shares& shares = SharesFor(dt);
   glm::vec3 position = t.Position();
   const SceneObject* followed = follow.Get();
   glm::vec3 followedAt(0.0f);
   if (followed) {
-    followedAt = DrawnPosition(*followed);
+    followedAt = system.DrawnPosition(*followed);
     const glm::vec3 wanted = followedAt + followOffset;
     if (!placed_) {
       position = wanted;
@@ -85,7 +79,7 @@ void VirtualCamera::UpdatePose(float dt) {
   glm::quat rotation = t.Rotation();
   if (const SceneObject* target = lookAt.Get()) {
     // Most views look at what they follow: its drawn place is known.
-    const glm::vec3 targetAt = target == followed ? followedAt : DrawnPosition(*target);
+    const glm::vec3 targetAt = target == followed ? followedAt : system.DrawnPosition(*target);
     const glm::vec3 toTarget = targetAt + lookAtOffset - position;
     const float length = glm::length(toTarget);
     // On top of the target, or looking straight up or down: keep facing

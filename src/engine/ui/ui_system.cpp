@@ -128,7 +128,7 @@ void UISystem::LayOutAndRecord(SceneObject& o, const UIBox& parentBox) {
     seenCanvases_.push_back({&c, c.referenceSize, c.landscapeReferenceSize, c.heightWeight, c.fitInside});
   } else if (rect) {
     s.rectFields = RectFields::Of(*rect);
-    seenRects_.push_back(seen_.size() - 1);
+    seenRects_.push_back({rect, s.rectFields});
     box = rect->LayOutWithin(parentBox);
   }
   // `s` may move as children are recorded: nothing reads it after here.
@@ -150,18 +150,16 @@ bool UISystem::ChangedSinceLayout() {
         c.heightWeight != s.heightWeight || c.fitInside != s.fitInside)
       return true;
   }
-  for (size_t at : seenRects_) {
-    const Seen& s = seen_[at];
-    if (!s.rectFields.SameAs(*s.rect)) return true;
-  }
+  for (const SeenRect& s : seenRects_)
+    if (!s.fields.SameAs(*s.rect)) return true;
   return false;
 }
 
 UISystem::RectFields UISystem::RectFields::Of(const UIRect& rect) {
-  return {rect.Enabled(), rect.minAnchor, rect.maxAnchor, rect.pivot, rect.offset, rect.size};
+  return {rect.minAnchor, rect.maxAnchor, rect.pivot, rect.offset, rect.size, rect.Enabled()};
 }
 
-bool UISystem::RectFields::SameAs(const UIRect& rect) const {
+bool UISystem::RectFields::SameOneByOne(const UIRect& rect) const {
   const auto same = [](const glm::vec2& a, const glm::vec2& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
   };

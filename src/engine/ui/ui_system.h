@@ -3,6 +3,10 @@
 #pragma once
 
 #include <glm/vec2.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/ref.h"
@@ -53,16 +57,38 @@ class UISystem : public WorldSystem {
   // The top-down layout of one tree, recording what it read in seen_.
   void LayOutAndRecord(SceneObject& o, const UIBox& parentBox);
 
-  // What the layout reads of a rectangle.
+  // What the layout reads of a rectangle: its five vectors in the order the
+  // rectangle declares them, and whether it is enabled.
   struct RectFields {
-    bool enabled = false;
     glm::vec2 minAnchor{0.0f}, maxAnchor{0.0f}, pivot{0.0f}, offset{0.0f}, size{0.0f};
+    bool enabled = false;
     static RectFields Of(const UIRect& rect);
     // Bit for bit, which is cheaper than as numbers and runs for every
     // rect twice a frame: equal bits are equal values, and a value equal
     // with other bits (0 and -0) only lays the tree out once more.
-    bool SameAs(const UIRect& rect) const;
+    // Inline, and the vectors compared in one go where they lie one after
+    // another in the rectangle as they do here.
+    bool SameAs(const UIRect& rect) const {
+      if (rect.Enabled() != enabled) return false;
+      constexpr size_t kVectors = 5 * sizeof(glm::vec2);
+      const auto* first = reinterpret_cast<const char*>(&rect.minAnchor);
+      if (reinterpret_cast<const char*>(&rect.size) - first != kVectors - sizeof(glm::vec2))
+        return SameOneByOne(rect);
+      // As five words each (a library memcmp call would cost more than
+      // the comparison).
+      const auto* mine = reinterpret_cast<const char*>(&minAnchor);
+      uint64_t differ = 0;
+      for (size_t at = 0; at < kVectors; at += sizeof(uint64_t)) {
+        uint64_t a, b;
+        std::memcpy(&a, first + at, sizeof a);
+        std::memcpy(&b, mine + at, sizeof b);
+        differ |= a ^ b;
+      }
+      return differ == 0;
+    }
+    bool SameOneByOne(const UIRect& rect) const;
   };
+  static_assert(offsetof(RectFields, size) == 4 * sizeof(glm::vec2), "the vectors one after another");
   // What the last layout read of each object it reached, depth first.
   struct Seen {
     Ref<SceneObject> object;
@@ -75,9 +101,13 @@ class UISystem : public WorldSystem {
     RectFields rectFields;
   };
   std::vector<Seen> seen_;
-  // For the quick comparison: where in seen_ the active rectangles are,
-  // and what the active canvases were.
-  std::vector<size_t> seenRects_;
+  // For the quick comparison, side by side: the active rectangles with
+  // what the layout read of them, and what the active canvases were.
+  struct SeenRect {
+    const UIRect* rect;
+    RectFields fields;
+  };
+  std::vector<SeenRect> seenRects_;
   struct SeenCanvas {
     const UICanvas* canvas;
     glm::vec2 referenceSize, landscapeReferenceSize;
