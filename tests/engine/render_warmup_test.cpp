@@ -48,10 +48,11 @@ std::vector<Picture> DrawFirstFrames(bool warmUp, std::string& error) {
 }
 
 // The frames below prove something only if the warm-up draws show where
-// they land. Those made at the renderer's start (the lit programs) go
-// onto a screen cleared to one colour here: they draw into its lower left
-// pixel, and only there.
-TEST(RenderWarmUpTest, WarmUpDrawsLandInTheLowerLeftPixelOnly) {
+// they land. Each goes here onto a screen cleared to one colour: it draws
+// into the lower left pixel and nowhere else. All show there but two: the
+// shadow map's, drawn into the map, and the text's, whose glyph atlas is
+// empty where it samples.
+TEST(RenderWarmUpTest, EachWarmUpDrawLandsInTheLowerLeftPixelOnly) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   WindowSettings settings;
   settings.width = 270;
@@ -62,25 +63,28 @@ TEST(RenderWarmUpTest, WarmUpDrawsLandInTheLowerLeftPixelOnly) {
   ASSERT_TRUE(video.Open(settings, error)) << error;
   const glm::ivec2 size = video.DrawableSize();
   Renderer renderer;
-  renderer.DrawCleared(size);
-  std::vector<uint8_t> cleared;
-  renderer.ReadPixels(size, cleared);
   RendererSettings rs;
   rs.gles = video.Gles();
   rs.fontPath = SKYHOOP_SOURCE_DIR "/content/fonts/DejaVuSans-Bold.ttf";
   rs.warmUpInFrames = true;
   ASSERT_TRUE(renderer.Init(rs, error)) << error;
-  ASSERT_TRUE(renderer.WarmingUp());
-  std::vector<uint8_t> warmed;
-  renderer.ReadPixels(size, warmed);
-  ASSERT_EQ(cleared.size(), warmed.size());
   // Rows are top first: the lower left pixel starts the last row.
   const size_t corner = size_t(size.y - 1) * size_t(size.x) * 4;
-  std::vector<size_t> differing;
-  for (size_t i = 0; i < cleared.size(); i += 4)
-    if (std::memcmp(&cleared[i], &warmed[i], 3) != 0) differing.push_back(i);
-  ASSERT_EQ(differing.size(), 1u);
-  EXPECT_EQ(differing[0], corner);
+  std::vector<uint8_t> cleared, drawn;
+  int steps = 0, shown = 0;
+  for (;; ++steps) {
+    renderer.DrawCleared(size);
+    renderer.ReadPixels(size, cleared);
+    if (!renderer.DrawNextWarmUp(size)) break;
+    renderer.ReadPixels(size, drawn);
+    ASSERT_EQ(cleared.size(), drawn.size());
+    for (size_t i = 0; i < cleared.size(); i += 4) {
+      if (i == corner || std::memcmp(&cleared[i], &drawn[i], 3) == 0) continue;
+      FAIL() << "warm-up step " << steps << " drew at pixel " << i / 4;
+    }
+    shown += std::memcmp(&cleared[corner], &drawn[corner], 3) != 0;
+  }
+  EXPECT_EQ(shown, steps - 2) << "of " << steps << " warm-up draws";
 }
 
 TEST(RenderWarmUpTest, FramesWithWarmUpDrawsLookTheSameAsWithout) {

@@ -48,7 +48,7 @@ class EffectsPass {
   // Over the opaque scene, with its depth buffer still bound.
   void Draw(const EffectsBatch& batch, const SceneView& view, RenderStats& stats);
   // Draws one small triangle in the state Draw uses, into the pixel at the
-  // lower left; see Renderer::WarmUpNext.
+  // lower left; see Renderer::WarmUp.
   void WarmUp(const SceneView& view);
 
  private:

@@ -60,28 +60,40 @@ bool Renderer::Init(const RendererSettings& settings, std::string& error) {
   if (!effects_.Init(settings.gles, error)) return false;
   if (!ui_.Init(settings.gles, font_.Loaded() ? &font_ : nullptr, error)) return false;
   warmUpStep_ = settings.warmUpInFrames ? 0 : -1;
-  if (WarmingUp()) {
-    // The lit programs, which a level's first frame needs most, go at once,
-    // while the page still shows its own loading screen: the GPU builds
-    // them while the game loads its first scene, and the loading screen's
-    // frames, fewer on a busy machine, need not be enough for them.
-    const SceneView view = MakeSceneView(nullptr, nullptr, *defaults_, 1.0f, ScenePass::kShadowMapSize);
-    for (int i = 0; i < kLitWarmUpsAtStart; ++i) WarmUpNext(view, glm::ivec2(1));
-  }
   return true;
 }
 
 // A driver may build a program's code at its first draw, for the state it
 // draws in, rather than at its link: a browser's WebGL on a software GPU
-// takes 30 to 70 ms a program there, and the first frame of a level, the
+// takes 20 to 70 ms a program there, and the first frame of a level, the
 // first to draw with most of them, held the page for a third of a second.
-// The lit programs are drawn at Init (see there); then, each frame, one program is drawn ahead into the lower left pixel, which
+// So each program is drawn once ahead, into the lower left pixel, which
 // the frame's clear then covers: first what a level's first frame draws
 // with (the loading screen before it draws only texts and flat panels),
-// the see-through models' programs (rare) last.
+// the see-through models' programs (rare) last. None in the first frame,
+// which the page waits for under its own "Starting…": the GPU builds the
+// programs of what it draws and nothing more. Then two a frame up to the
+// level's needs, for the loading screen's frames are few on a busy
+// machine (its wait is in seconds), and one a frame after.
+void Renderer::WarmUp(const SceneView& view, glm::ivec2 drawable) {
+  if (!WarmingUp() || framesDrawn_ == 0) return;
+  WarmUpNext(view, drawable);
+  if (WarmingUp() && warmUpStep_ < kWarmUpsTwoAFrame) WarmUpNext(view, drawable);
+}
+
+bool Renderer::DrawNextWarmUp(glm::ivec2 drawable) {
+  if (!WarmingUp()) return false;
+  const float aspect = static_cast<float>(drawable.x) / static_cast<float>(std::max(drawable.y, 1));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, drawable.x, drawable.y);
+  WarmUpNext(MakeSceneView(nullptr, nullptr, *defaults_, aspect, ScenePass::kShadowMapSize), drawable);
+  return true;
+}
+
 void Renderer::WarmUpNext(const SceneView& view, glm::ivec2 drawable) {
   // The lit programs by their LitProgram bits, the most common first;
-  // the opaque ones first of all, the see-through ones (rare) last.
+  // the opaque ones first of all, the see-through ones (rare) last. What
+  // a level's first frame needs is the first kWarmUpsTwoAFrame steps.
   enum class Kind { Lit, Shadows, Sky, UI, Effects, SeeThrough };
   struct Step {
     Kind kind;
@@ -128,7 +140,8 @@ void Renderer::DrawFrame(World* world, glm::ivec2 drawable) {
   // Before the shadow pass, which draws again the map a warm-up of its
   // program has touched, and before the clear, which covers the pixel the
   // others draw into.
-  if (warmUpStep_ >= 0) WarmUpNext(view, drawable);
+  WarmUp(view, drawable);
+  ++framesDrawn_;
   scene_.Prepare(view, registry ? registry->Models() : NoModels(), blend, drawable, stats_);
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -28,8 +28,8 @@ struct RendererSettings {
   // line and everything else still draws.
   std::string fontPath;
   float fontBakeSize = 72.0f;
-  // Draw each program once ahead of its first real use, one a frame from
-  // the first frame on (see Renderer::WarmUpNext).
+  // Draw each program once ahead of its first real use, in the frames
+  // after the first (see Renderer::WarmUp).
   bool warmUpInFrames = false;
 };
 
@@ -60,8 +60,13 @@ class Renderer {
   bool HasFont() const { return font_.Loaded(); }
   // Whether programs are still waiting for their warm-up draw.
   bool WarmingUp() const { return warmUpStep_ >= 0; }
+  // The next program's warm-up draw alone, seen from the default camera,
+  // into the bound framebuffer as a frame draws it before its clear (for
+  // the tests); false when none is left.
+  bool DrawNextWarmUp(glm::ivec2 drawable);
 
  private:
+  void WarmUp(const SceneView& view, glm::ivec2 drawable);
   void WarmUpNext(const SceneView& view, glm::ivec2 drawable);
 
   std::unique_ptr<SceneDefaults> defaults_;
@@ -75,7 +80,10 @@ class Renderer {
   UIBatch batch_;
   RenderStats stats_;
   int warmUpStep_ = -1;  // the next warm-up draw; -1: none left
-  static constexpr int kLitWarmUpsAtStart = ScenePass::kLitProgramCount;
+  int framesDrawn_ = 0;
+  // The lit programs, the shadow map's, the sky's and the UI's shapes and
+  // icons: what a level's first frame draws with.
+  static constexpr int kWarmUpsTwoAFrame = ScenePass::kLitProgramCount + 4;
 };
 
 }  // namespace sky

@@ -44,7 +44,7 @@ class ScenePass {
   // One draw of a box into the pixel at the lower left of the bound
   // framebuffer, in the state the real draws use, so that a driver which
   // builds a program's code at its first draw builds it now (see
-  // Renderer::WarmUpNext): a lit program (LitProgram bits) opaque or see-
+  // Renderer::WarmUp): a lit program (LitProgram bits) opaque or see-
   // through, the sky with its sun disc, or the shadow map's program (whose
   // map is then drawn again in full at its next use).
   static constexpr int kLitProgramCount = 8;

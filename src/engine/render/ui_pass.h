@@ -30,7 +30,7 @@ class UIPass {
   bool Init(bool gles, const FontAtlas* font, std::string& error);
   void Draw(const UIBatch& batch, glm::ivec2 drawable, RenderStats& stats);
   // Draws one small triangle with one of the programs, in the state Draw
-  // uses, into the pixel at the lower left; see Renderer::WarmUpNext.
+  // uses, into the pixel at the lower left; see Renderer::WarmUp.
   void WarmUp(UIProgram program, glm::ivec2 drawable);
 
  private:
