@@ -17,17 +17,18 @@ Module['preRun'].push(function () {
   });
 });
 
-// The log files take a line at every event, and the save does not depend
-// on them. A copy after a flush leaves them out, so that it writes the few
-// files that changed (the store's file, a line of analytics) and not the
-// whole log each time; the log follows on a timer and whenever the page is
+// The log and the analytics files take a line at every event, nothing
+// reads them back, and the save does not depend on them. A copy after a
+// flush leaves them out, so that it writes the store's file and not the
+// whole of both each time; they follow on a timer and whenever the page is
 // hidden, which is when a phone may end it.
-var SKYHOOP_LOG_FILE = /\/skyhoop\.log(\.1)?$/;
+var SKYHOOP_LOG_FILE = /\/(skyhoop\.log|analytics\.ndjson)(\.1)?$/;
 var SKYHOOP_LOG_EVERY_MS = 30000;
 
 // What the copies wrote, for the tests and anyone curious: files and bytes
-// copied, and the bytes of changed log files that a flush's copy left out
-// (what copying the whole folder each time would have written on top).
+// copied, and the bytes of changed log and analytics files that a flush's
+// copy left out (what copying the whole folder each time would have
+// written on top).
 Module['skyhoopSyncs'] = 0;
 Module['skyhoopStorage'] = { copies: 0, files: 0, bytes: 0, logCopies: 0, logBytesSkipped: 0 };
 
@@ -76,10 +77,10 @@ function skyhoopCopy(withLog, done) {
   });
 }
 
-// Called by the game after each flush of the store (without the log), and
-// by the timer and the page's hiding (with it). One copy runs at a time; a
-// request during a copy queues one more, with the log if any asked for it,
-// so the last state lands.
+// Called by the game after each flush of the store (without the log and
+// the analytics), and by the timer and the page's hiding (with them). One
+// copy runs at a time; a request during a copy queues one more, with the
+// log if any asked for it, so the last state lands.
 Module['skyhoopPersist'] = function (withLog) {
   if (!Module.skyhoopStorageRead) return;
   if (Module.skyhoopSyncing) {

@@ -5,7 +5,7 @@
 // start a round and make the character jump, progress survives a reload,
 // the page starts again with the server gone, the sounds are made in short
 // slices and kept for the next visit, and a flush's copy to the storage
-// leaves the log out. Exit 0 when
+// leaves the log and the analytics out. Exit 0 when
 // all pass.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -27,7 +27,9 @@ const MAX_SYNTH_SLICE_MS = 16;
 // The longest task of the page at a level's start: the frame that puts
 // the level in place and draws it first, and the frames after. Here it
 // takes 55 to 110 ms (360 to 410 ms before the programs were drawn
-// ahead); the bound leaves room for a loaded machine.
+// ahead); the bound leaves room for a loaded machine. The page's first
+// frame is held to it too (50 to 60 ms here; 400 to 600 ms when the lit
+// programs were drawn ahead at the start, before it).
 const MAX_LEVEL_START_TASK_MS = 250;
 // The bot plays the tutorial and the first level in real time.
 const AUTOPLAY_TIMEOUT_MS = 240000;
@@ -191,7 +193,7 @@ try {
     return `first frame after ${Math.round(firstFrame)} ms, ${stats.colours} colours, start.png`;
   });
 
-  await check(`the level's start holds the page for no task longer than ${MAX_LEVEL_START_TASK_MS} ms`, async () => {
+  await check(`the first frame and the level's start hold the page for no task longer than ${MAX_LEVEL_START_TASK_MS} ms`, async () => {
     const page = await browser.newPage();
     await page.setViewport({ width: 405, height: 720, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
     // The browser's long tasks (50 ms or more) and the time of each line
@@ -202,6 +204,11 @@ try {
       new PerformanceObserver((list) => {
         for (const e of list.getEntries()) window.skyhoopLongTasks.push({ start: e.startTime, ms: e.duration });
       }).observe({ type: 'longtask', buffered: true });
+      // The page sets it in the first frame's task, which then waits for
+      // the GPU to build what it draws.
+      Object.defineProperty(window, 'skyhoopFirstFrameMs', { configurable: true,
+        set(ms) { window.skyhoopFirstFrameAt = performance.now(); window.skyhoopFirstFrameValue = ms; },
+        get() { return window.skyhoopFirstFrameValue; } });
       for (const kind of ['log', 'info', 'warn', 'error']) {
         const print = console[kind].bind(console);
         console[kind] = (...parts) => {
@@ -216,15 +223,19 @@ try {
         : (window.skyhoopLines.find((l) => l.text.includes('LevelStart:')) || null)));
     if (started.error) throw new Error('the page shows an error: ' + started.error);
     await new Promise((r) => setTimeout(r, 1000));
-    const tasks = await page.evaluate(() => window.skyhoopLongTasks);
+    const [tasks, firstFrameAt] = await page.evaluate(() => [window.skyhoopLongTasks, window.skyhoopFirstFrameAt]);
     await page.close();
+    const firstFrame = tasks.find((t) => t.start <= firstFrameAt && firstFrameAt <= t.start + t.ms);
+    assert(!firstFrame || firstFrame.ms <= MAX_LEVEL_START_TASK_MS,
+      `the first frame's task took ${Math.round(firstFrame && firstFrame.ms)} ms`);
     // The line comes in the frame after the one that put the level in
     // place and drew it first: that frame's task ends just before it.
     const near = tasks.filter((t) => t.start + t.ms >= started.at - 100 && t.start <= started.at + 500);
     const longest = near.reduce((most, t) => Math.max(most, t.ms), 0);
     assert(longest <= MAX_LEVEL_START_TASK_MS, `a task of ${Math.round(longest)} ms at the level's start` +
       ` (tasks of 50 ms or more about it: ${near.map((t) => Math.round(t.ms)).join(', ')})`);
-    return `the longest task ${Math.round(longest)} ms (${near.length} of 50 ms or more about the start)`;
+    return `the longest task ${Math.round(longest)} ms (${near.length} of 50 ms or more about the start);` +
+      ` the first frame's task ${firstFrame ? Math.round(firstFrame.ms) + ' ms' : 'under 50 ms'}`;
   });
 
   let rounds = [];
@@ -354,7 +365,7 @@ try {
     return `x ${still.player.x.toFixed(2)} -> ${moved.player.x.toFixed(2)} after ${taps} tap(s)`;
   });
 
-  await check('a flush\'s copy to the storage leaves the log for the hidden page', async () => {
+  await check('a flush\'s copy to the storage leaves the log and the analytics for the hidden page', async () => {
     const { page, lines } = await open(browser, base, '?save=storage');
     await startScreen(page, lines);
     // Each file of the save folder: the time of its copy in the browser's
@@ -397,13 +408,16 @@ try {
     await copied('hide');
     const afterHiding = await stored();
     await page.close();
-    const [prefs, log] = [afterFlush['prefs.sqlite3'], afterFlush['skyhoop.log']];
+    const prefs = afterFlush['prefs.sqlite3'];
     assert(prefs && prefs[0] === prefs[1], `after a flush the store's file is not stored: ${prefs}`);
-    assert(log && log[0] < log[1], `a flush copied the log: ${log}`);
-    // The game may log its pause after the copy began: the copy holds at
-    // least the log as it was when the page was hidden.
-    assert(afterHiding['skyhoop.log'][0] >= log[1], `hidden, the log is not stored: ${afterHiding['skyhoop.log']}`);
-    return 'a flush copied the store, not the log; hiding the page copied the log';
+    for (const name of ['skyhoop.log', 'analytics.ndjson']) {
+      const file = afterFlush[name];
+      assert(file && file[0] < file[1], `a flush copied ${name}: ${file}`);
+      // The game may log its pause after the copy began: the copy holds at
+      // least the file as it was when the page was hidden.
+      assert(afterHiding[name][0] >= file[1], `hidden, ${name} is not stored: ${afterHiding[name]}`);
+    }
+    return 'a flush copied the store, not the log or the analytics; hiding the page copied them';
   });
 
   await check('a hidden tab pauses the game; shown again it resumes', async () => {
