@@ -73,11 +73,17 @@ void PhysicsWorld::PhysicsStep() {
 }
 
 void PhysicsWorld::ListMovers() {
+  // Who is on the list changes only with a collider joining, leaving or
+  // waking and a body joining, leaving or being put in again, and each of
+  // those moves an epoch: the physics library never wakes or puts to sleep
+  // a static collider of its own accord.
+  if (moversAt_.shapeEpoch == shapeEpoch_ && moversAt_.stillEpoch == stillEpoch_) return;
   movers_.clear();
   for (const ColliderState* c : colliders_)
     if (c->inWorld && c->object.getActivationState() != ISLAND_SLEEPING) movers_.push_back(&c->object);
   for (const BodyState* b : bodies_)
     if (b->inWorld) movers_.push_back(&b->rigid);
+  moversAt_ = {shapeEpoch_, stillEpoch_};
 }
 
 void PhysicsWorld::Sync() {

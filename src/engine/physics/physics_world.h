@@ -118,6 +118,11 @@ class PhysicsWorld : public WorldSystem {
   // Reused each step: the colliders and bodies in the broadphase that may
   // move, which the trigger pass looks at afresh every step.
   std::vector<const btCollisionObject*> movers_;
+  struct ListedAt {
+    uint64_t shapeEpoch = 0;
+    uint64_t stillEpoch = 0;
+  };
+  ListedAt moversAt_;  // the epochs movers_ was listed at
   // What the last Sync saw, to tell whether the next one has anything to
   // look at (the first one always has).
   struct SyncedAt {
