@@ -22,6 +22,7 @@
 namespace sky {
 
 class Body;
+class TriggerContacts;
 struct ColliderState;
 struct BodyState;
 struct JointState;
@@ -75,6 +76,7 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend class TriggerContacts;
   std::unique_ptr<ColliderState> state_;
 };
 

@@ -153,6 +153,11 @@ class Component : public Handled {
   virtual void OnLateFrame() {}
   // Trigger contacts of a collider on this object (after each physics step).
   virtual void OnTriggerContact(TriggerPhase, Collider*) {}
+  // Whether a Stay contact would do anything here now; asked only of types
+  // that override OnTriggerContact. A relay that only raises an event for
+  // it answers whether that event has anyone to tell, so that a pick-up
+  // resting on the ground costs no call every step.
+  virtual bool HearsTriggerStay() const { return true; }
   // Once, just before the component is freed.
   virtual void OnDestroyed() {}
 

@@ -27,6 +27,10 @@ class CustomTrigger : public Component {
 
   void OnWake() override;
   void OnTriggerContact(TriggerPhase phase, Collider* other) override;
+  // Stays raise OnStay and nothing else.
+  bool HearsTriggerStay() const override {
+    return !OnStay.Wired().empty() || OnStay.ListenerCount() > 0;
+  }
 
   static void Describe(Schema<CustomTrigger>& s);
 };

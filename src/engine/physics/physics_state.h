@@ -106,6 +106,11 @@ struct ColliderState {
   uint64_t quietShapeEpoch = 0;
   uint64_t quietStillEpoch = 0;
   int quietLayer = -1;
+  // Whether a component of its object listens for trigger contacts, as of
+  // the engine's tree epoch `listenersEpoch` (components attached or
+  // destroyed since change it).
+  uint64_t listenersEpoch = 0;
+  bool listeners = false;
 };
 
 struct BodyBuild {

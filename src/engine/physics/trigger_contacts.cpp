@@ -82,6 +82,26 @@ void Notify(TriggerPhase phase, const Ref<Collider>& self, const Ref<Collider>& 
 
 }  // namespace
 
+// Whether a Stay would reach a component of the collider's object: one
+// that listens for contacts, is live and has a use for a stay now. Whether
+// the object has a listener at all is kept while its components stay the
+// same (most of the colliders a pick-up rests on, ground tiles, have none).
+bool TriggerContacts::HearsStay(const Ref<Collider>& collider) {
+  const Collider* c = collider.Get();
+  if (!c) return false;
+  ColliderState& state = *c->state_;
+  if (state.listenersEpoch != WorldInternals::treeEpoch) {
+    state.listenersEpoch = WorldInternals::treeEpoch;
+    state.listeners = ObjectHearsTriggerContacts(c->Object());
+  }
+  if (!state.listeners) return false;
+  for (const auto& component : c->Object().Components())
+    if (WorldInternals::HearsTriggerContacts(*component) && component->IsActiveAndEnabled() &&
+        component->HearsTriggerStay())
+      return true;
+  return false;
+}
+
 void TriggerContacts::Update(btCollisionWorld& world, const std::vector<ColliderState*>& colliders,
                              const std::vector<const btCollisionObject*>& movers,
                              const LayerFilter& layers, uint64_t shapeEpoch, uint64_t stillEpoch) {
@@ -287,6 +307,10 @@ void TriggerContacts::Deliver() {
   while (next_ < queue_.size()) {
     const Pending p = queue_[next_++];
     if (p.cancelled || silent_) continue;
+    // Asked as it comes up, not when queued: an earlier handler in this
+    // pass may have given either side a use for it. Nothing on a side
+    // that hears no stay runs, so neither side can change the other's.
+    if (p.phase == TriggerPhase::Stay && !HearsStay(p.trigger) && !HearsStay(p.other)) continue;
     Notify(p.phase, p.trigger, p.other);
     Notify(p.phase, p.other, p.trigger);
   }
