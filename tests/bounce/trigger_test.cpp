@@ -54,6 +54,40 @@ TEST(TriggerTest, LayerFilterAndTriggerOnce) {
   EXPECT_TRUE(relay->IsInMask(kPlayerLayer + 32));  // modulo 32
 }
 
+// A relay with no one to tell about stays passes them over, and hears them
+// from the moment a listener is added: between steps, or by the handler of
+// a contact delivered earlier in the same step.
+TEST(TriggerTest, StaysReachAListenerAddedAtAnyTime) {
+  TriggerCourse t;
+  auto* gate = t.volume->Add<CustomTrigger>();
+  gate->layers = Mask({kPlayerLayer});
+  SceneObject* rest = t.world->CreateObject("Rest");
+  rest->GetTransform().SetPosition({20.0f, 0.0f, 0.0f});
+  auto* zone = rest->Add<Collider>();
+  zone->isTrigger = true;
+  zone->size = {2.0f, 2.0f, 2.0f};
+  auto* early = rest->Add<CustomTrigger>();
+  auto* late = rest->Add<CustomTrigger>();
+  early->layers = late->layers = Mask({kGround});
+  t.Mover(kGround)->GetTransform().SetPosition({20.0f, 0.0f, 0.0f});  // rests in the zone
+  const auto step = [&] { t.world->Frame(1.0 / 50.0); };
+  for (int i = 0; i < 3; ++i) step();
+
+  int earlyStays = 0, lateStays = 0;
+  early->OnStay.Add([&](Collider*) { ++earlyStays; });
+  // The gate's volume joined the world first, so its contacts go out first.
+  gate->OnEnter.Add([&](Collider*) { late->OnStay.Add([&](Collider*) { ++lateStays; }); });
+  for (int i = 0; i < 3; ++i) step();
+  EXPECT_EQ(earlyStays, 3);
+  EXPECT_EQ(lateStays, 0);
+  t.Mover(kPlayerLayer)->GetTransform().SetPosition({5.0f, 0.0f, 0.0f});
+  step();
+  EXPECT_EQ(lateStays, 1) << "added by the gate's enter, heard in the same step";
+  step();
+  EXPECT_EQ(lateStays, 2);
+  EXPECT_EQ(earlyStays, 5);
+}
+
 TEST(TriggerTest, TypeFilter) {
   using T = ObjectType::ObjectTypes;
   struct Case {
