@@ -126,7 +126,10 @@ void PhysicsWorld::ReplaceShape(ColliderState& s) {
 
 void PhysicsWorld::SyncStandalone(ColliderState& s, bool resized, bool moved, bool relayered) {
   // A collider that was part of a body has not been placed on its own.
-  if (moved || !s.inWorld) s.object.setWorldTransform(ColliderWorldPose(*s.owner));
+  if (moved || !s.inWorld) {
+    s.object.setWorldTransform(ColliderWorldPose(*s.owner));
+    ++s.placements;
+  }
   s.object.setUserIndex(s.built.layer);
   if (s.role != ColliderRole::Static) return;  // triggers stay out of the world
   // Pairs were filtered by the old layer: enter again under the new one.

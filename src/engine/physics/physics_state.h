@@ -89,8 +89,12 @@ struct ColliderState {
   btVector3 neighboursLow{0.0f, 0.0f, 0.0f};
   btVector3 neighboursHigh{0.0f, 0.0f, 0.0f};
   uint64_t neighboursEpoch = 0;  // 0: never looked up
-  // For a trigger: its bounds, kept while its pose and the shapes stay.
-  btTransform boundsPose;
+  // Times its standalone pose was set (the trigger pass keeps what it
+  // worked out from a pose until it is set again).
+  uint64_t placements = 0;
+  // For a trigger: its bounds, kept while it is not placed again and the
+  // shapes stay.
+  uint64_t boundsPlacement = 0;
   btVector3 boundsLow{0.0f, 0.0f, 0.0f};
   btVector3 boundsHigh{0.0f, 0.0f, 0.0f};
   uint64_t boundsShapeEpoch = 0;  // 0: never computed

@@ -86,8 +86,7 @@ void Notify(TriggerPhase phase, const Ref<Collider>& self, const Ref<Collider>& 
 // that listens for contacts, is live and has a use for a stay now. Whether
 // the object has a listener at all is kept while its components stay the
 // same (most of the colliders a pick-up rests on, ground tiles, have none).
-bool TriggerContacts::HearsStay(const Ref<Collider>& collider) {
-  const Collider* c = collider.Get();
+bool TriggerContacts::HearsStay(const Collider* c) {
   if (!c) return false;
   ColliderState& state = *c->state_;
   if (state.listenersEpoch != WorldInternals::treeEpoch) {
@@ -192,13 +191,13 @@ bool TriggerContacts::RepeatQuiet(ColliderState& trigger,
 void TriggerContacts::FindOverlaps(btCollisionWorld& world, ColliderState& trigger,
                                    const std::vector<const btCollisionObject*>& movers,
                                    const LayerFilter& layers) {
-  const btTransform& pose = trigger.object.getWorldTransform();
-  // Bounds only for a trigger that moved or whose shape may have changed.
+  // Bounds only for a trigger that was placed again or whose shape may
+  // have changed.
   const bool boundsKept =
-      trigger.boundsShapeEpoch == shapeEpoch_ && SamePose(trigger.boundsPose, pose);
+      trigger.boundsShapeEpoch == shapeEpoch_ && trigger.boundsPlacement == trigger.placements;
   if (!boundsKept) {
-    trigger.shape->getAabb(pose, trigger.boundsLow, trigger.boundsHigh);
-    trigger.boundsPose = pose;
+    trigger.shape->getAabb(trigger.object.getWorldTransform(), trigger.boundsLow, trigger.boundsHigh);
+    trigger.boundsPlacement = trigger.placements;
     trigger.boundsShapeEpoch = shapeEpoch_;
   }
   const btVector3 low = trigger.boundsLow, high = trigger.boundsHigh;
@@ -261,15 +260,24 @@ const TriggerMemo& TriggerContacts::Overlap(btCollisionWorld& world, ColliderSta
 }
 
 void TriggerContacts::QueueChanges() {
+  // Until something is queued that may run a handler, nothing can give a
+  // side a use for a stay before it would go out: a stay that neither side
+  // hears now is left out of the queue (most steps, all of them are).
+  bool handlersAhead = !queue_.empty();
   size_t i = 0, j = 0;
   while (i < touching_.size() || j < found_.size()) {
     if (j == found_.size() || (i < touching_.size() && touching_[i].key < found_[j].key)) {
       Queue(TriggerPhase::Exit, touching_[i++]);
+      handlersAhead = true;
     } else if (i == touching_.size() || found_[j].key < touching_[i].key) {
       Queue(TriggerPhase::Enter, found_[j++]);
+      handlersAhead = true;
     } else {
-      Queue(TriggerPhase::Stay, found_[j++]);
+      const Pair& pair = found_[j++];
       ++i;
+      if (!handlersAhead && !HearsStay(pair.trigger) && !HearsStay(pair.other)) continue;
+      Queue(TriggerPhase::Stay, pair);
+      handlersAhead = true;
     }
   }
 }
@@ -310,7 +318,8 @@ void TriggerContacts::Deliver() {
     // Asked as it comes up, not when queued: an earlier handler in this
     // pass may have given either side a use for it. Nothing on a side
     // that hears no stay runs, so neither side can change the other's.
-    if (p.phase == TriggerPhase::Stay && !HearsStay(p.trigger) && !HearsStay(p.other)) continue;
+    if (p.phase == TriggerPhase::Stay && !HearsStay(p.trigger.Get()) && !HearsStay(p.other.Get()))
+      continue;
     Notify(p.phase, p.trigger, p.other);
     Notify(p.phase, p.other, p.trigger);
   }

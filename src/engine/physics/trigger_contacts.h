@@ -78,7 +78,7 @@ class TriggerContacts {
   // while neither moved, tested exactly otherwise.
   const TriggerMemo& Overlap(btCollisionWorld& world, ColliderState& trigger,
                              const btCollisionObject& candidate);
-  static bool HearsStay(const Ref<Collider>& collider);
+  static bool HearsStay(const Collider* collider);
   void QueueChanges();
   void Queue(TriggerPhase phase, const Pair& pair);
   bool CancelPending(uint64_t key);
