@@ -95,8 +95,8 @@ bool TriggerContacts::HearsStay(const Collider* c) {
   }
   if (!state.listeners) return false;
   for (const auto& component : c->Object().Components())
-    if (WorldInternals::HearsTriggerContacts(*component) && component->IsActiveAndEnabled() &&
-        component->HearsTriggerStay())
+    if (WorldInternals::HearsTriggerContacts(*component) && component->HearsTriggerStay() &&
+        component->IsActiveAndEnabled())
       return true;
   return false;
 }
@@ -108,8 +108,14 @@ void TriggerContacts::Update(btCollisionWorld& world, const std::vector<Collider
   shapeEpoch_ = shapeEpoch;
   stillEpoch_ = stillEpoch;
   found_.clear();
-  for (ColliderState* s : colliders)
-    if (s->role == ColliderRole::Trigger) FindOverlaps(world, *s, movers, layers);
+  // Roles change, and colliders come and go, only with the shape epoch.
+  if (triggersEpoch_ != shapeEpoch) {
+    triggers_.clear();
+    for (ColliderState* s : colliders)
+      if (s->role == ColliderRole::Trigger) triggers_.push_back(s);
+    triggersEpoch_ = shapeEpoch;
+  }
+  for (ColliderState* s : triggers_) FindOverlaps(world, *s, movers, layers);
   std::sort(found_.begin(), found_.end(),
             [](const Pair& a, const Pair& b) { return a.key < b.key; });
   found_.erase(std::unique(found_.begin(), found_.end(),

@@ -28,6 +28,7 @@ class TriggerContacts {
   // The working lists start at a level's usual sizes, so that steps in
   // play do not grow them.
   TriggerContacts() {
+    triggers_.reserve(64);
     touching_.reserve(64);
     found_.reserve(64);
     candidates_.reserve(64);
@@ -84,7 +85,9 @@ class TriggerContacts {
   bool CancelPending(uint64_t key);
   void Deliver();
 
-  std::vector<Pair> touching_;  // sorted by key
+  std::vector<ColliderState*> triggers_;  // the triggers among the colliders
+  uint64_t triggersEpoch_ = 0;            // the shape epoch they were listed at
+  std::vector<Pair> touching_;            // sorted by key
   std::vector<Pair> found_;
   std::vector<const btCollisionObject*> candidates_;
   std::vector<const ColliderState*> hits_;
