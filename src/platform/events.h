@@ -93,7 +93,16 @@ class Event {
     l.keyed = true;
     l.owner.Assign(owner);
     l.hasOwner = true;
-    l.fn = [owner, method](A... a) { (owner->*method)(a...); };
+    // Called through the key, which holds the owner and the method: a
+    // function object holding both would not fit in std::function's own
+    // room and would ask the heap, in the middle of a round.
+    l.member = [](const detail::ListenerKey& key, A... a) {
+      C* self = nullptr;
+      void (C::*call)(A...) = nullptr;
+      std::memcpy(&self, key.data(), sizeof self);
+      std::memcpy(&call, key.data() + sizeof(void*), sizeof call);
+      (self->*call)(a...);
+    };
     listeners_.push_back(std::move(l));
   }
 
@@ -137,7 +146,12 @@ class Event {
       if (listeners_[i].removed) continue;
       if (listeners_[i].hasOwner && !listeners_[i].owner.Resolve()) continue;
       // A deque keeps this element in place while listeners are added.
-      listeners_[i].fn(a...);
+      const Listener& l = listeners_[i];
+      if (l.member) {
+        l.member(l.key, a...);
+      } else {
+        l.fn(a...);
+      }
     }
     if (--raising_ == 0 && removedCount_ > 0) Compact();
   }
@@ -168,6 +182,8 @@ class Event {
     bool hasOwner = false;
     RefBase owner;
     Function fn;
+    // A member function's listener: called with the key, without `fn`.
+    void (*member)(const detail::ListenerKey&, A...) = nullptr;
   };
 
   static CallArg EventArg() { return CallArg(); }

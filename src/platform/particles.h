@@ -6,6 +6,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct Particle {
   float lifetime = 1.0f;  // seconds it lives
   float size = 0.0f;      // world units across, for a camera-facing quad
   Colour colour{1.0f};
+  // The emitter's motion steps it has taken; the rest it takes when the
+  // particles are read.
+  uint32_t stepsTaken = 0;
 };
 
 // Emits particles from its object: a burst when a cycle starts and a
@@ -99,6 +103,7 @@ class ParticleEmitter : public Component {
   // follow from their age and are worked out when they are read: a
   // headless frame never reads them.
   std::span<const Particle> Particles() const {
+    if (!steps_.empty()) CatchUp();
     if (unshaded_) ShadeAll();
     return particles_;
   }
@@ -126,11 +131,25 @@ class ParticleEmitter : public Component {
   glm::vec3 Pull() const;
   void Shade(Particle& p) const;
   void ShadeAll() const;
+  // Moves every particle through the steps it has not taken yet.
+  void CatchUp() const;
   bool Reserve();
   void ReservePool();
 
   mutable std::vector<Particle> particles_;
   mutable bool unshaded_ = false;  // ages changed since the last shading
+  // The frames' motion since the particles were last moved: a particle's
+  // place and speed matter only to whoever reads them (a headless frame
+  // never does), while its age decides when it dies and so must be kept
+  // every frame. Replayed in order, each particle gets the same numbers
+  // it would have got frame by frame, and most die before being moved.
+  struct MotionStep {
+    glm::vec3 pullDt;  // the pull times the frame's time
+    float keep;        // the share of speed the drag leaves
+    float dt;
+  };
+  static constexpr size_t kMotionSteps = 64;
+  mutable std::vector<MotionStep> steps_;
   bool emitting_ = false;
   float cycleTime_ = 0.0f;      // seconds into the current cycle
   float rateCarry_ = 0.0f;      // the part of a particle owed by the rate

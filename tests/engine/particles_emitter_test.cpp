@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/log.h"
@@ -170,6 +171,45 @@ TEST(Emitters, TheSameSeedGivesTheSameParticles) {
   const auto first = run();
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, run());
+}
+
+// Particles move only when they are read, through the frames they missed:
+// read every frame or once after many (more than the frames kept), in
+// world and local space, with drag, they are where they would be, to the
+// bit.
+TEST(Emitters, ParticlesReadLateAreWhereParticlesReadEveryFrameAre) {
+  for (const ParticleSpace space : {ParticleSpace::World, ParticleSpace::Local}) {
+    const auto run = [space](int readEvery) {
+      World world;
+      SceneObject* object = world.CreateObject("Sparks");
+      object->GetTransform().SetLocalEulerAngles({0, 0, 30});
+      auto* e = object->Add<ParticleEmitter>();
+      e->rate = 30.0f;
+      e->burstCount = 5;
+      e->lifetime = {0.5f, 3.0f};
+      e->drag = 0.4f;
+      e->space = space;
+      e->looping = true;
+      e->Play();
+      for (int frame = 1; frame <= 150; ++frame) {
+        world.Frames(1);
+        object->GetTransform().SetLocalPosition({0.05f * static_cast<float>(frame), 0, 0});
+        if (frame % readEvery == 0) (void)e->Particles();
+      }
+      std::vector<float> numbers;
+      for (const Particle& p : e->Particles())
+        for (int i = 0; i < 3; ++i) numbers.insert(numbers.end(), {p.position[i], p.velocity[i]});
+      return numbers;
+    };
+    const std::vector<float> everyFrame = run(1);
+    EXPECT_FALSE(everyFrame.empty());
+    for (const int readEvery : {7, 100, 1000}) {
+      const std::vector<float> late = run(readEvery);
+      ASSERT_EQ(late.size(), everyFrame.size());
+      EXPECT_EQ(std::memcmp(late.data(), everyFrame.data(), late.size() * sizeof(float)), 0)
+          << "read every " << readEvery << " frames, space " << static_cast<int>(space);
+    }
+  }
 }
 
 TEST_F(Emitter, DisablingRemovesTheParticlesAndADisabledEmitterRefusesToPlay) {

@@ -64,6 +64,7 @@ void ParticleEmitter::ReservePool() {
   // The whole pool at once: later frames only reuse it.
   const auto pool = static_cast<size_t>(std::clamp(maxParticles, 1, kMaxPool));
   if (particles_.capacity() < pool) particles_.reserve(pool);
+  steps_.reserve(kMotionSteps);
 }
 
 void ParticleEmitter::Play() {
@@ -79,10 +80,13 @@ void ParticleEmitter::Stop() { emitting_ = false; }
 
 void ParticleEmitter::StopAndClear() {
   emitting_ = false;
-  particles_.clear();
+  Clear();
 }
 
-void ParticleEmitter::Clear() { particles_.clear(); }
+void ParticleEmitter::Clear() {
+  particles_.clear();
+  steps_.clear();
+}
 
 void ParticleEmitter::Emit(int count) {
   if (!Reserve()) return;

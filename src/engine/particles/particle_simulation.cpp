@@ -51,6 +51,8 @@ void ParticleEmitter::Simulate(float dt) {
 void ParticleEmitter::Age(float dt) {
   const glm::vec3 pull = Pull();
   const float keep = std::max(0.0f, 1.0f - drag * dt);
+  if (steps_.size() >= kMotionSteps) CatchUp();
+  steps_.push_back({pull * dt, keep, dt});
   for (size_t i = 0; i < particles_.size();) {
     Particle& p = particles_[i];
     p.age += dt;
@@ -59,11 +61,22 @@ void ParticleEmitter::Age(float dt) {
       particles_.pop_back();
       continue;
     }
-    p.velocity = (p.velocity + pull * dt) * keep;
-    p.position += p.velocity * dt;
     ++i;
   }
+  if (particles_.empty()) steps_.clear();
   unshaded_ = true;
+}
+
+void ParticleEmitter::CatchUp() const {
+  for (Particle& p : particles_) {
+    for (size_t s = p.stepsTaken; s < steps_.size(); ++s) {
+      const MotionStep& step = steps_[s];
+      p.velocity = (p.velocity + step.pullDt) * step.keep;
+      p.position += p.velocity * step.dt;
+    }
+    p.stepsTaken = 0;
+  }
+  steps_.clear();
 }
 
 void ParticleEmitter::EmitCycle(float dt) {
@@ -124,6 +137,7 @@ void ParticleEmitter::Spawn(const glm::vec3& origin, float ago) {
   p.position += p.velocity * ago + 0.5f * pull * ago * ago;
   p.velocity += pull * ago;
   p.age = ago;
+  p.stepsTaken = static_cast<uint32_t>(steps_.size());
   particles_.push_back(p);
   unshaded_ = true;
 }
