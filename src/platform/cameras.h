@@ -70,9 +70,29 @@ class VirtualCamera : public Component {
   };
   const Shares& SharesFor(float dt);
 
+  // Everything a placing reads, compared bit for bit (no padding: the
+  // last float fills the tail).
+  struct Inputs {
+    const SceneObject* followed = nullptr;
+    const SceneObject* target = nullptr;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 followedAt{0.0f};
+    glm::vec3 targetAt{0.0f};
+    glm::vec3 followOffset{0.0f};
+    glm::vec3 lookAtOffset{0.0f};
+    glm::vec3 followShare{0.0f};
+    float lookAtShare = 0.0f;
+    float unused = 0.0f;
+    bool SameBits(const Inputs& other) const;
+  };
+  static_assert(sizeof(Inputs) == 2 * sizeof(void*) + 24 * sizeof(float), "no padding");
+
   uint64_t enabledStamp_ = 0;
   bool placed_ = false;
   Shares shares_;
+  Inputs last_;                          // what the last placing read
+  uint64_t writtenVersion_ = ~uint64_t{0};  // the transform's version after it wrote
 };
 
 // On the rendering camera's object: shows the live view, blending from the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
@@ -109,6 +110,50 @@ TEST(VirtualCameras, LookAtFacesTheTargetAndKeepsFacingWhenOnTopOfIt) {
   const glm::vec3 f = v->GetTransform().Forward();
   EXPECT_FALSE(std::isnan(f.x) || std::isnan(f.y) || std::isnan(f.z));
   ExpectNear(f, {1, 0, 0});
+}
+
+// A view of something that stands still comes to rest and is then not
+// written again; anything it reads moving (its target, its parent, the
+// view itself moved by hand, its offset) makes it place itself again.
+TEST(VirtualCameras, AViewAtRestIsLeftAsItIsUntilSomethingItReadsMoves) {
+  World world;
+  Brain(world);
+  SceneObject* rig = world.CreateObject("rig");
+  rig->GetTransform().SetPosition({1, 2, 3});
+  SceneObject* target = world.CreateObject("target");
+  target->GetTransform().SetPosition({10, 1, 4});
+  SceneObject* viewObject = world.CreateObject("view", rig);
+  viewObject->GetTransform().SetPosition({-2, 3, -5});
+  auto* v = viewObject->Add<VirtualCamera>();
+  v->lookAt = target;
+  const Transform& t = viewObject->GetTransform();
+  const auto facesTarget = [&] {
+    const glm::vec3 wanted = glm::normalize(target->GetTransform().Position() + v->lookAtOffset - t.Position());
+    ExpectNear(t.Forward(), wanted);
+  };
+  world.Frames(3);
+  facesTarget();
+  const uint64_t rest = t.Version();
+  world.Frames(5);
+  EXPECT_EQ(t.Version(), rest) << "a view at rest is not written again";
+  facesTarget();
+
+  struct Move {
+    const char* what;
+    std::function<void()> move;
+  };
+  const std::vector<Move> moves = {
+      {"the target", [&] { target->GetTransform().SetPosition({4, -3, 9}); }},
+      {"the parent", [&] { rig->GetTransform().SetLocalEulerAngles({0, -40, 0}); }},
+      {"the view by hand", [&] { viewObject->GetTransform().SetLocalEulerAngles({0, 0, 90}); }},
+      {"the offset", [&] { v->lookAtOffset = {0, 2, 0}; }},
+  };
+  for (const Move& m : moves) {
+    m.move();
+    world.Frames(3);
+    SCOPED_TRACE(m.what);
+    facesTarget();
+  }
 }
 
 TEST(VirtualCameras, BlendsEaseInAndOutOrCut) {

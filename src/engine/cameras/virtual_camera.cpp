@@ -2,6 +2,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/cameras/camera_system.h"
 
@@ -63,12 +65,28 @@ const VirtualCamera::Shares& VirtualCamera::SharesFor(float dt) {
 void VirtualCamera::UpdatePose(float dt, CameraSystem& system) {
   Transform& t = GetTransform();
   const Shares& shares = SharesFor(dt);
-  glm::vec3 position = t.Position();
   const SceneObject* followed = follow.Get();
-  glm::vec3 followedAt(0.0f);
+  const SceneObject* target = lookAt.Get();
+  Inputs in;
+  in.followed = followed;
+  in.target = target;
+  in.position = t.Position();
+  in.rotation = t.Rotation();
+  if (followed) in.followedAt = system.DrawnPosition(*followed);
+  // Most views look at what they follow: its drawn place is known.
+  if (target) in.targetAt = target == followed ? in.followedAt : system.DrawnPosition(*target);
+  in.followOffset = followOffset;
+  in.lookAtOffset = lookAtOffset;
+  in.followShare = shares.follow;
+  in.lookAtShare = shares.lookAt;
+  // What follows is a function of these alone: read again, with nothing
+  // written to the view since (a view of something that stands still, once
+  // it has come to rest), it would write the pose the view has.
+  if (placed_ && t.Version() == writtenVersion_ && in.SameBits(last_)) return;
+
+  glm::vec3 position = in.position;
   if (followed) {
-    followedAt = system.DrawnPosition(*followed);
-    const glm::vec3 wanted = followedAt + followOffset;
+    const glm::vec3 wanted = in.followedAt + followOffset;
     if (!placed_) {
       position = wanted;
     } else {
@@ -76,11 +94,9 @@ void VirtualCamera::UpdatePose(float dt, CameraSystem& system) {
         position[axis] += (wanted[axis] - position[axis]) * shares.follow[axis];
     }
   }
-  glm::quat rotation = t.Rotation();
-  if (const SceneObject* target = lookAt.Get()) {
-    // Most views look at what they follow: its drawn place is known.
-    const glm::vec3 targetAt = target == followed ? followedAt : system.DrawnPosition(*target);
-    const glm::vec3 toTarget = targetAt + lookAtOffset - position;
+  glm::quat rotation = in.rotation;
+  if (target) {
+    const glm::vec3 toTarget = in.targetAt + lookAtOffset - position;
     const float length = glm::length(toTarget);
     // On top of the target, or looking straight up or down: keep facing
     // where the view faces rather than turning to an undefined direction.
@@ -94,6 +110,21 @@ void VirtualCamera::UpdatePose(float dt, CameraSystem& system) {
   }
   t.SetPositionAndRotation(position, rotation);
   placed_ = true;
+  last_ = in;
+  writtenVersion_ = t.Version();
+}
+
+bool VirtualCamera::Inputs::SameBits(const Inputs& other) const {
+  static_assert(sizeof(Inputs) % sizeof(uint64_t) == 0);
+  const auto* a = reinterpret_cast<const char*>(this);
+  const auto* b = reinterpret_cast<const char*>(&other);
+  for (size_t at = 0; at < sizeof(Inputs); at += sizeof(uint64_t)) {
+    uint64_t x, y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    if (x != y) return false;
+  }
+  return true;
 }
 
 }  // namespace sky
