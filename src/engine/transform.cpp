@@ -47,7 +47,7 @@ void Transform::MarkDirty() {
   dirty_ = true;
   inverseDirty_ = true;
   ++version_;
-  if (watched_) ++watchedMoves_;
+  if (watch_ != kUnwatched) ++watchedMoves_[watch_ - 1];
   // A stale child heads a stale subtree (bringing a matrix up to date
   // brings its parents' first), and no version in it has been kept since
   // it went stale, so a change above it needs nothing more there: a moving

@@ -90,13 +90,23 @@ class Transform {
     if (dirty_) UpdateWorld();
     return version_;
   }
-  // Marks a transform that the physics keeps versions of (a collider or a
-  // body is on its object): from then on every change of its version also
-  // adds to WatchedMoves(), so that the physics can tell with one number
-  // that none of the transforms it follows moved since it last looked.
-  void Watch() { watched_ = true; }
-  // Version changes of watched transforms since the program started.
-  static uint64_t WatchedMoves() { return watchedMoves_; }
+  // Marks a transform that the physics keeps versions of (a collider is
+  // on its object): from then on every change of its version also adds to
+  // a count of moves, so that the physics can tell with one number that
+  // none of the transforms it follows moved since it last looked. The
+  // moves of those it has seen move (WatchAsMoving: the character, a
+  // swinging hazard) are counted apart from the rest, which mostly never
+  // move, so that a move of the first kind has it look at those alone.
+  // (Bookkeeping for the one watching, not part of the pose: const.)
+  void Watch() const {
+    if (watch_ == kUnwatched) watch_ = kWatchedStill;
+  }
+  void WatchAsMoving() const { watch_ = kWatchedMoving; }
+  bool WatchedAsMoving() const { return watch_ == kWatchedMoving; }
+  // Version changes since the program started of watched transforms not
+  // (yet) seen to move, and of those seen to move.
+  static uint64_t StillWatchedMoves() { return watchedMoves_[kWatchedStill - 1]; }
+  static uint64_t MovingWatchedMoves() { return watchedMoves_[kWatchedMoving - 1]; }
 
  private:
   friend class SceneObject;
@@ -111,9 +121,10 @@ class Transform {
   mutable glm::mat4 inverseWorld_{1.0f};
   mutable bool dirty_ = true;
   mutable bool inverseDirty_ = true;
-  bool watched_ = false;
+  enum : uint8_t { kUnwatched, kWatchedStill, kWatchedMoving };
+  mutable uint8_t watch_ = kUnwatched;
   uint64_t version_ = 0;
-  static inline uint64_t watchedMoves_ = 0;
+  static inline uint64_t watchedMoves_[2] = {0, 0};
   // Rotation() as it was at `rotationVersion_`, taken while the matrix was
   // up to date (so any later change of this transform or above it moves
   // the version): views and the placing of children ask for the same

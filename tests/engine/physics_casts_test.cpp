@@ -265,6 +265,39 @@ TEST(PhysicsCasts, AWriteToAnyColliderFieldIsSeenByTheNextCast) {
   }
 }
 
+// Colliders that move often are looked at apart from the rest: a move of
+// one that never moved before, one made together with a mover's, and a
+// collider added to a mover's object are all seen by the next cast.
+TEST(PhysicsCasts, MovesOfOftenAndSeldomMovedCollidersAreBothSeen) {
+  World world(FixtureOptions());
+  Collider* mover = AddSolid(world, "Mover", ColliderShape::Box, {0, 0, 0}, {1, 1, 1}, kGround);
+  Collider* still = AddSolid(world, "Still", ColliderShape::Box, {10, 0, 0}, {1, 1, 1}, kGround);
+  const auto heightAt = [&](float x) {
+    const auto hit = physics::RayCast({x, 10, 0}, {0, -1, 0}, 20, Mask({kGround}));
+    return hit ? hit->point.y : -1.0f;
+  };
+  for (int i = 1; i <= 3; ++i) {
+    mover->GetTransform().SetPosition({0, static_cast<float>(i), 0});
+    EXPECT_NEAR(heightAt(0), i + 0.5f, kTolerance) << "move " << i;
+  }
+  mover->GetTransform().SetPosition({0, 5, 0});
+  still->GetTransform().SetPosition({10, 2, 0});
+  EXPECT_NEAR(heightAt(0), 5.5f, kTolerance);
+  EXPECT_NEAR(heightAt(10), 2.5f, kTolerance) << "the first move of one that never moved";
+  still->GetTransform().SetPosition({10, 3, 0});
+  EXPECT_NEAR(heightAt(10), 3.5f, kTolerance) << "and its next";
+  auto* wide = mover->Object().Add<Collider>();
+  wide->size = {6, 1, 1};
+  EXPECT_NEAR(heightAt(2), 5.5f, kTolerance);
+  mover->GetTransform().SetPosition({0, 7, 0});
+  EXPECT_NEAR(heightAt(2), 7.5f, kTolerance) << "a collider added to a mover's object";
+  world.Frames(2);
+  still->GetTransform().SetPosition({10, 4, 0});
+  mover->GetTransform().SetPosition({0, 8, 0});
+  EXPECT_NEAR(heightAt(10), 4.5f, kTolerance) << "after steps";
+  EXPECT_NEAR(heightAt(2), 8.5f, kTolerance) << "after steps";
+}
+
 TEST(PhysicsCasts, NameTheHitPartOfABodyWithSeveralColliders) {
   World world(FixtureOptions());
   SceneObject* o = world.CreateObject("Dumbbell");

@@ -33,6 +33,7 @@ PhysicsWorld::PhysicsWorld()
   // one by one when they are synced.
   dynamics_.setForceUpdateAllAabbs(false);
   movers_.reserve(16);
+  moving_.reserve(16);
   ContentLibrary& content = World::Current().Content();
   if (!content.IndexLoaded()) {
     // Without a layer table every layer touches every other; the content
@@ -98,19 +99,34 @@ void PhysicsWorld::Sync() {
   // object's layer), a move of a watched transform, or a change here that
   // moves an epoch (a collider joining or leaving, a role or a shape
   // changing): when none of them happened there is nothing to look at,
-  // and when only transforms moved, their versions are all there is.
+  // and when only transforms moved, their versions are all there is, and
+  // only those of the colliders that moved before when no other moved.
   const bool fieldsKept = synced_.writes == TrackedWrites() &&
                           synced_.shapeEpoch == shapeEpoch_ && synced_.stillEpoch == stillEpoch_;
-  if (!fieldsKept) {
-    for (ColliderState* c : colliders_)
+  if (!fieldsKept || synced_.stillMoves != Transform::StillWatchedMoves()) {
+    for (ColliderState* c : colliders_) {
+      const Transform& t = c->sceneObject->GetTransform();
+      if (t.Version() != c->built.version && !t.WatchedAsMoving()) {
+        // From now on its moves have it looked at with the few that move.
+        t.WatchAsMoving();
+        movingAt_ = 0;
+      }
       if (!c->UpToDate()) SyncCollider(*c);
-  } else if (synced_.moves != Transform::WatchedMoves()) {
-    for (ColliderState* c : colliders_)
+    }
+  } else if (synced_.movingMoves != Transform::MovingWatchedMoves()) {
+    if (movingAt_ != shapeEpoch_) {
+      moving_.clear();
+      for (ColliderState* c : colliders_)
+        if (c->sceneObject->GetTransform().WatchedAsMoving()) moving_.push_back(c);
+      movingAt_ = shapeEpoch_;
+    }
+    for (ColliderState* c : moving_)
       if (c->sceneObject->GetTransform().Version() != c->built.version) SyncCollider(*c);
   }
   for (BodyState* b : bodies_) SyncBodyState(*b);
   ConnectJoints();
-  synced_ = {TrackedWrites(), Transform::WatchedMoves(), shapeEpoch_, stillEpoch_};
+  synced_ = {TrackedWrites(), Transform::StillWatchedMoves(), Transform::MovingWatchedMoves(),
+             shapeEpoch_, stillEpoch_};
 }
 
 // Writes the poses of the bodies that moved to their objects, parents

@@ -127,11 +127,16 @@ class PhysicsWorld : public WorldSystem {
   // look at (the first one always has).
   struct SyncedAt {
     uint64_t writes = ~uint64_t{0};
-    uint64_t moves = 0;
+    uint64_t stillMoves = 0;
+    uint64_t movingMoves = 0;
     uint64_t shapeEpoch = 0;
     uint64_t stillEpoch = 0;
   };
   SyncedAt synced_;
+  // The colliders whose transforms are watched as moving, as of the shape
+  // epoch `movingAt_` (0: to be listed again, a transform was found moving).
+  std::vector<ColliderState*> moving_;
+  uint64_t movingAt_ = 0;
   uint32_t nextColliderSerial_ = 1;
   bool shuttingDown_ = false;
   std::vector<std::pair<glm::vec3, glm::vec3>>* castLog_ = nullptr;
