@@ -136,8 +136,11 @@ bool SkyDome::Init(bool gles, std::string& error) {
     }
   };
   // The sky's rings join each other and the ground's each other; the two
-  // sides of the horizon are not joined (without fog they differ).
-  for (int ring = 0; ring + 1 < SkyRings::kSky; ++ring) band(ring, ring + 1);
+  // sides of the horizon are not joined (without fog they differ). The
+  // sky's bands go from the top down to the horizon, the ground's from
+  // the horizon down: what a rectangle of the screen shows is then one run
+  // of bands (a rectangle that sees both sides sees the horizon), one draw.
+  for (int ring = SkyRings::kSky - 2; ring >= 0; --ring) band(ring, ring + 1);
   for (int ring = SkyRings::kSky; ring + 1 < SkyRings::kCount; ++ring) band(ring, ring + 1);
 
   domeArray_ = gl::MakeVertexArray();
@@ -189,27 +192,25 @@ void SkyDome::Draw(const SceneView& view, glm::ivec2 viewport, std::span<const g
   const glm::vec2 size(viewport);
   eachRect([&](const glm::ivec4& rect) {
     const glm::vec2 seen = HeightsSeenIn(view, inverse, rect, size);
-    // The sky's bands run up from the horizon, the ground's down from it:
-    // each side's bands in view are one run of indices.
-    const auto drawBands = [&](int firstRing, int rings, bool upwards) {
-      int first = -1, last = -1;
+    // The run of stored bands (see Init) whose heights the rectangle sees.
+    int first = SkyRings::kCount, last = -1;
+    const auto seeBands = [&](int firstRing, int rings, bool upwards) {
       for (int band = 0; band + 1 < rings; ++band) {
         float a = frame.height[static_cast<size_t>(firstRing + band)];
         float b = frame.height[static_cast<size_t>(firstRing + band + 1)];
         if (!upwards) std::swap(a, b);
         if (b < seen.x || a > seen.y) continue;
-        if (first < 0) first = band;
-        last = band;
+        const int stored = upwards ? SkyRings::kSky - 2 - band : SkyRings::kSky - 1 + band;
+        first = std::min(first, stored);
+        last = std::max(last, stored);
       }
-      if (first < 0) return;
-      const int bandsBefore = firstRing == 0 ? 0 : SkyRings::kSky - 1;
-      glDrawElements(GL_TRIANGLES, (last - first + 1) * kBandIndices, GL_UNSIGNED_SHORT,
-                     reinterpret_cast<const void*>(static_cast<size_t>(bandsBefore + first) * kBandIndices *
-                                                   sizeof(uint16_t)));
-      ++stats.drawCalls;
     };
-    drawBands(0, SkyRings::kSky, true);
-    drawBands(SkyRings::kSky, SkyRings::kGround, false);
+    seeBands(0, SkyRings::kSky, true);
+    seeBands(SkyRings::kSky, SkyRings::kGround, false);
+    if (last < first) return;
+    glDrawElements(GL_TRIANGLES, (last - first + 1) * kBandIndices, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(static_cast<size_t>(first) * kBandIndices * sizeof(uint16_t)));
+    ++stats.drawCalls;
   });
 
   // The disc: a quad about the sun a little wider than the disc, where
