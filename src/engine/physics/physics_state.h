@@ -110,11 +110,12 @@ struct ColliderState {
   uint64_t quietShapeEpoch = 0;
   uint64_t quietStillEpoch = 0;
   int quietLayer = -1;
-  // Whether a component of its object listens for trigger contacts, as of
-  // the engine's tree epoch `listenersEpoch` (components attached or
-  // destroyed since change it).
+  // How many components of its object listen for trigger contacts (and
+  // the last of them), as of the engine's tree epoch `listenersEpoch`
+  // (components attached or destroyed since change it).
   uint64_t listenersEpoch = 0;
-  bool listeners = false;
+  int listeners = 0;
+  const Component* listener = nullptr;
 };
 
 struct BodyBuild {

@@ -91,14 +91,56 @@ bool TriggerContacts::HearsStay(const Collider* c) {
   ColliderState& state = *c->state_;
   if (state.listenersEpoch != WorldInternals::treeEpoch) {
     state.listenersEpoch = WorldInternals::treeEpoch;
-    state.listeners = ObjectHearsTriggerContacts(c->Object());
+    state.listeners = 0;
+    for (const auto& component : c->Object().Components()) {
+      if (!WorldInternals::HearsTriggerContacts(*component)) continue;
+      ++state.listeners;
+      state.listener = component.get();
+    }
   }
-  if (!state.listeners) return false;
+  const auto hears = [](const Component& l) { return l.HearsTriggerStay() && l.IsActiveAndEnabled(); };
+  if (state.listeners == 0) return false;
+  if (state.listeners == 1) return hears(*state.listener);
   for (const auto& component : c->Object().Components())
-    if (WorldInternals::HearsTriggerContacts(*component) && component->HearsTriggerStay() &&
-        component->IsActiveAndEnabled())
-      return true;
+    if (WorldInternals::HearsTriggerContacts(*component) && hears(*component)) return true;
   return false;
+}
+
+namespace {
+bool SamePose(const btTransform& a, const btTransform& b) {
+  return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
+}
+}  // namespace
+
+// A pick-up resting among ground tiles meets the same still colliders at
+// the same poses every step: their exact tests are remembered already, so
+// the contacts come out the same as in the step before. That holds while
+// no mover meets the trigger's bounds (in this step and the last), no
+// still collider changed (the still epoch: none joined, left, woke or took
+// another layer), no shape changed (the shape epoch) and the trigger kept
+// its layer and its pose (it was not placed again since its bounds were
+// worked out). Asked before FindOverlaps, in the loop over the triggers:
+// for most triggers in most steps this is all the pass does.
+inline bool TriggerContacts::RepeatQuiet(ColliderState& trigger,
+                                  const std::vector<const btCollisionObject*>& movers) {
+  const bool same = trigger.boundsShapeEpoch == shapeEpoch_ &&
+                    trigger.boundsPlacement == trigger.placements && trigger.quietStep != 0 &&
+                    trigger.quietStep + 1 == step_ &&
+                    trigger.quietShapeEpoch == shapeEpoch_ &&
+                    trigger.quietStillEpoch == stillEpoch_ &&
+                    trigger.quietLayer == trigger.owner->Object().layer;
+  if (!same) return false;
+  // The same test of the movers as FindCandidates makes.
+  for (const btCollisionObject* m : movers) {
+    const btBroadphaseProxy* proxy = m->getBroadphaseHandle();
+    if (proxy && TestAabbAgainstAabb2(trigger.boundsLow, trigger.boundsHigh, proxy->m_aabbMin,
+                                      proxy->m_aabbMax))
+      return false;
+  }
+  for (const ColliderState::Found& f : trigger.quietFound)
+    found_.push_back({f.key, trigger.owner, f.other});
+  trigger.quietStep = step_;
+  return true;
 }
 
 void TriggerContacts::Update(btCollisionWorld& world, const std::vector<ColliderState*>& colliders,
@@ -115,7 +157,8 @@ void TriggerContacts::Update(btCollisionWorld& world, const std::vector<Collider
       if (s->role == ColliderRole::Trigger) triggers_.push_back(s);
     triggersEpoch_ = shapeEpoch;
   }
-  for (ColliderState* s : triggers_) FindOverlaps(world, *s, movers, layers);
+  for (ColliderState* s : triggers_)
+    if (!RepeatQuiet(*s, movers)) FindOverlaps(world, *s, movers, layers);
   std::sort(found_.begin(), found_.end(),
             [](const Pair& a, const Pair& b) { return a.key < b.key; });
   found_.erase(std::unique(found_.begin(), found_.end(),
@@ -161,39 +204,6 @@ bool TriggerContacts::FindCandidates(btCollisionWorld& world, ColliderState& tri
   return moversMet;
 }
 
-namespace {
-bool SamePose(const btTransform& a, const btTransform& b) {
-  return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
-}
-}  // namespace
-
-// A pick-up resting among ground tiles meets the same still colliders at
-// the same poses every step: their exact tests are remembered already, so
-// the contacts come out the same as in the step before. That holds while
-// no mover meets the trigger's bounds (in this step and the last), no
-// still collider changed (the still epoch: none joined, left, woke or took
-// another layer), no shape changed (the shape epoch) and the trigger kept
-// its layer and (as the caller checked) its pose.
-bool TriggerContacts::RepeatQuiet(ColliderState& trigger,
-                                  const std::vector<const btCollisionObject*>& movers) {
-  const bool same = trigger.quietStep != 0 && trigger.quietStep + 1 == step_ &&
-                    trigger.quietShapeEpoch == shapeEpoch_ &&
-                    trigger.quietStillEpoch == stillEpoch_ &&
-                    trigger.quietLayer == trigger.owner->Object().layer;
-  if (!same) return false;
-  // The same test of the movers as FindCandidates makes.
-  for (const btCollisionObject* m : movers) {
-    const btBroadphaseProxy* proxy = m->getBroadphaseHandle();
-    if (proxy && TestAabbAgainstAabb2(trigger.boundsLow, trigger.boundsHigh, proxy->m_aabbMin,
-                                      proxy->m_aabbMax))
-      return false;
-  }
-  for (const ColliderState::Found& f : trigger.quietFound)
-    found_.push_back({f.key, trigger.owner, f.other});
-  trigger.quietStep = step_;
-  return true;
-}
-
 void TriggerContacts::FindOverlaps(btCollisionWorld& world, ColliderState& trigger,
                                    const std::vector<const btCollisionObject*>& movers,
                                    const LayerFilter& layers) {
@@ -207,7 +217,6 @@ void TriggerContacts::FindOverlaps(btCollisionWorld& world, ColliderState& trigg
     trigger.boundsShapeEpoch = shapeEpoch_;
   }
   const btVector3 low = trigger.boundsLow, high = trigger.boundsHigh;
-  if (boundsKept && RepeatQuiet(trigger, movers)) return;
   const bool moversMet = FindCandidates(world, trigger, low, high, movers);
 
   const size_t foundBefore = found_.size();
@@ -270,6 +279,9 @@ void TriggerContacts::QueueChanges() {
   // side a use for a stay before it would go out: a stay that neither side
   // hears now is left out of the queue (most steps, all of them are).
   bool handlersAhead = !queue_.empty();
+  // A trigger's contacts come one after another: its side is asked once.
+  const Collider* lastTrigger = nullptr;
+  bool lastTriggerHears = false;
   size_t i = 0, j = 0;
   while (i < touching_.size() || j < found_.size()) {
     if (j == found_.size() || (i < touching_.size() && touching_[i].key < found_[j].key)) {
@@ -281,7 +293,13 @@ void TriggerContacts::QueueChanges() {
     } else {
       const Pair& pair = found_[j++];
       ++i;
-      if (!handlersAhead && !HearsStay(pair.trigger) && !HearsStay(pair.other)) continue;
+      if (!handlersAhead) {
+        if (pair.trigger != lastTrigger) {
+          lastTrigger = pair.trigger;
+          lastTriggerHears = HearsStay(pair.trigger);
+        }
+        if (!lastTriggerHears && !HearsStay(pair.other)) continue;
+      }
       Queue(TriggerPhase::Stay, pair);
       handlersAhead = true;
     }
