@@ -3,6 +3,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <bit>
+#include <cstdint>
+
 #include "platform/time.h"
 
 namespace sky {
@@ -28,7 +31,15 @@ void Rotator::OnPhysicsStep() {
 void Rotator::Spin(float seconds) {
   // About the local axes: the turn applies after the current rotation.
   Transform& t = GetTransform();
-  t.SetLocalRotation(t.LocalRotation() * glm::quat(glm::radians(EulerAngles * seconds)));
+  // Bit for bit: the same numbers give the same turn.
+  const auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+  if (!same(turnSeconds_, seconds) || !same(turnAngles_.x, EulerAngles.x) ||
+      !same(turnAngles_.y, EulerAngles.y) || !same(turnAngles_.z, EulerAngles.z)) {
+    turnAngles_ = EulerAngles;
+    turnSeconds_ = seconds;
+    turn_ = glm::quat(glm::radians(EulerAngles * seconds));
+  }
+  t.SetLocalRotation(t.LocalRotation() * turn_);
 }
 
 }  // namespace sky

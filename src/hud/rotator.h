@@ -1,6 +1,7 @@
 // Rotator: a constant spin about the object's own axes.
 #pragma once
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/scene.h"
@@ -25,6 +26,13 @@ class Rotator : public Component {
 
  private:
   void Spin(float seconds);
+
+  // The turn of one spin, kept for the angles and the time it was worked
+  // out for: a steady frame rate turns by the same quaternion each time,
+  // and working it out takes three sines and three cosines.
+  glm::vec3 turnAngles_{0.0f};
+  float turnSeconds_ = -1.0f;
+  glm::quat turn_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace sky

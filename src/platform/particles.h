@@ -2,6 +2,7 @@
 // objects, with what the renderer reads of them.
 #pragma once
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -150,6 +151,16 @@ class ParticleEmitter : public Component {
   };
   static constexpr size_t kMotionSteps = 64;
   mutable std::vector<MotionStep> steps_;
+  // The emission cone as last worked out, for the direction and angle it
+  // was worked out for.
+  struct ConeCache {
+    glm::vec3 axis{0.0f};
+    float halfAngle = 0.0f;
+    float cosMax = 1.0f;
+    glm::quat turn{1.0f, 0.0f, 0.0f, 0.0f};
+    bool made = false;
+  };
+  ConeCache cone_;
   bool emitting_ = false;
   float cycleTime_ = 0.0f;      // seconds into the current cycle
   float rateCarry_ = 0.0f;      // the part of a particle owed by the rate

@@ -6,7 +6,9 @@
 #include <glm/mat3x3.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/particles.h"
 #include "platform/random.h"
@@ -14,26 +16,41 @@
 namespace sky {
 namespace {
 
-// A unit vector inside the cone of this half angle around `axis`, uniform
-// over the cap of the sphere it cuts out.
-glm::vec3 InCone(const glm::vec3& axis, float halfAngleDegrees) {
+// The parts of a cone that do not change from one particle to the next.
+struct Cone {
+  float cosMax = 1.0f;
+  glm::quat turn{1.0f, 0.0f, 0.0f, 0.0f};  // from +z to the axis
+};
+
+Cone MakeCone(const glm::vec3& axis, float halfAngleDegrees) {
+  Cone cone;
+  cone.cosMax = std::cos(glm::radians(std::clamp(halfAngleDegrees, 0.0f, 180.0f)));
+  const float length = glm::length(axis);
+  const glm::vec3 z = length > 1e-6f ? axis / length : glm::vec3(0.0f, 1.0f, 0.0f);
+  cone.turn = glm::rotation(glm::vec3(0.0f, 0.0f, 1.0f), z);
+  return cone;
+}
+
+// A unit vector inside the cone, uniform over the cap of the sphere it
+// cuts out.
+glm::vec3 InCone(const Cone& cone) {
   Random& random = Rand();
-  const float cosMax = std::cos(glm::radians(std::clamp(halfAngleDegrees, 0.0f, 180.0f)));
-  const float cosTheta = random.Range(cosMax, 1.0f);
+  const float cosTheta = random.Range(cone.cosMax, 1.0f);
   const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
   const float phi = random.Range(0.0f, glm::two_pi<float>());
   const glm::vec3 local(sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta);
-  const float length = glm::length(axis);
-  const glm::vec3 z = length > 1e-6f ? axis / length : glm::vec3(0.0f, 1.0f, 0.0f);
-  return glm::rotation(glm::vec3(0.0f, 0.0f, 1.0f), z) * local;
+  return cone.turn * local;
 }
 
 // A point uniform inside the ball of this radius.
 glm::vec3 InBall(float radius) {
   if (radius <= 0.0f) return glm::vec3(0.0f);
-  const glm::vec3 direction = InCone(glm::vec3(0.0f, 0.0f, 1.0f), 180.0f);
+  static const Cone kAnyWay = MakeCone(glm::vec3(0.0f, 0.0f, 1.0f), 180.0f);
+  const glm::vec3 direction = InCone(kAnyWay);
   return direction * radius * std::cbrt(Rand().Value());
 }
+
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 }  // namespace
 
@@ -121,7 +138,13 @@ void ParticleEmitter::Spawn(const glm::vec3& origin, float ago) {
   Particle p;
   p.lifetime = Rand().Range(lifetime.x, lifetime.y);
   const float speed = Rand().Range(startSpeed.x, startSpeed.y);
-  const glm::vec3 heading = InCone(direction, coneAngle) * speed;
+  // The cone is worked out again only when its direction or angle changed.
+  if (!cone_.made || !SameBits(cone_.halfAngle, coneAngle) || !SameBits(cone_.axis.x, direction.x) ||
+      !SameBits(cone_.axis.y, direction.y) || !SameBits(cone_.axis.z, direction.z)) {
+    const Cone made = MakeCone(direction, coneAngle);
+    cone_ = {direction, coneAngle, made.cosMax, made.turn, true};
+  }
+  const glm::vec3 heading = InCone({cone_.cosMax, cone_.turn}) * speed;
   const glm::vec3 offset = InBall(radius);
   if (space == ParticleSpace::World) {
     const glm::mat3 toWorld(GetTransform().WorldMatrix());
