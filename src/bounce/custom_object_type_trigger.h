@@ -24,9 +24,7 @@ class CustomObjectTypeTrigger : public Component {
   void OnWake() override;
   void OnTriggerContact(TriggerPhase phase, Collider* other) override;
   // Stays raise OnStay and nothing else.
-  bool HearsTriggerStay() const override {
-    return !OnStay.Wired().empty() || OnStay.ListenerCount() > 0;
-  }
+  bool HearsTriggerStay() const override { return OnStay.HasListeners(); }
 
   static void Describe(Schema<CustomObjectTypeTrigger>& s);
 };

@@ -160,6 +160,10 @@ class Event {
   int ListenerCount() const {
     return static_cast<int>(listeners_.size()) - removedCount_;
   }
+  // Whether a raise would call anything: a wired call or a listener.
+  bool HasListeners() const {
+    return !wired_.empty() || (!listeners_.empty() && ListenerCount() > 0);
+  }
 
   std::vector<WiredCall>& Wired() { return wired_; }
   const std::vector<WiredCall>& Wired() const { return wired_; }

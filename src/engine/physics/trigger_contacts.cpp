@@ -86,23 +86,36 @@ void Notify(TriggerPhase phase, const Ref<Collider>& self, const Ref<Collider>& 
 // that listens for contacts, is live and has a use for a stay now. Whether
 // the object has a listener at all is kept while its components stay the
 // same (most of the colliders a pick-up rests on, ground tiles, have none).
-bool TriggerContacts::HearsStay(const Collider* c) {
+namespace {
+bool HearsStayNow(const Component& c) { return c.HearsTriggerStay() && c.IsActiveAndEnabled(); }
+}  // namespace
+
+// Asked for both sides of every stay: the usual answers (no listener, or
+// one) are found inline, the rest out of line.
+inline bool TriggerContacts::HearsStay(const Collider* c) {
   if (!c) return false;
-  ColliderState& state = *c->state_;
+  const ColliderState& state = *c->state_;
+  if (state.listenersEpoch == WorldInternals::treeEpoch) {
+    if (state.listeners == 0) return false;
+    if (state.listeners == 1) return HearsStayNow(*state.listener);
+  }
+  return HearsStayCounting(*c);
+}
+
+bool TriggerContacts::HearsStayCounting(const Collider& c) {
+  ColliderState& state = *c.state_;
   if (state.listenersEpoch != WorldInternals::treeEpoch) {
     state.listenersEpoch = WorldInternals::treeEpoch;
     state.listeners = 0;
-    for (const auto& component : c->Object().Components()) {
+    for (const auto& component : c.Object().Components()) {
       if (!WorldInternals::HearsTriggerContacts(*component)) continue;
       ++state.listeners;
       state.listener = component.get();
     }
   }
-  const auto hears = [](const Component& l) { return l.HearsTriggerStay() && l.IsActiveAndEnabled(); };
-  if (state.listeners == 0) return false;
-  if (state.listeners == 1) return hears(*state.listener);
-  for (const auto& component : c->Object().Components())
-    if (WorldInternals::HearsTriggerContacts(*component) && hears(*component)) return true;
+  if (state.listeners == 1) return HearsStayNow(*state.listener);
+  for (const auto& component : c.Object().Components())
+    if (WorldInternals::HearsTriggerContacts(*component) && HearsStayNow(*component)) return true;
   return false;
 }
 

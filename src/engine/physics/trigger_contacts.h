@@ -80,6 +80,7 @@ class TriggerContacts {
   const TriggerMemo& Overlap(btCollisionWorld& world, ColliderState& trigger,
                              const btCollisionObject& candidate);
   static bool HearsStay(const Collider* collider);
+  static bool HearsStayCounting(const Collider& collider);
   void QueueChanges();
   void Queue(TriggerPhase phase, const Pair& pair);
   bool CancelPending(uint64_t key);
