@@ -168,12 +168,17 @@ void TriggerContacts::Update(btCollisionWorld& world, const std::vector<Collider
     triggers_.clear();
     for (ColliderState* s : colliders)
       if (s->role == ColliderRole::Trigger) triggers_.push_back(s);
+    // In the order of their keys, so that what they find mostly comes
+    // out sorted already.
+    std::sort(triggers_.begin(), triggers_.end(),
+              [](const ColliderState* a, const ColliderState* b) { return a->serial < b->serial; });
     triggersEpoch_ = shapeEpoch;
   }
   for (ColliderState* s : triggers_)
     if (!RepeatQuiet(*s, movers)) FindOverlaps(world, *s, movers, layers);
-  std::sort(found_.begin(), found_.end(),
-            [](const Pair& a, const Pair& b) { return a.key < b.key; });
+  const auto byKey = [](const Pair& a, const Pair& b) { return a.key < b.key; };
+  if (!std::is_sorted(found_.begin(), found_.end(), byKey))
+    std::sort(found_.begin(), found_.end(), byKey);
   found_.erase(std::unique(found_.begin(), found_.end(),
                            [](const Pair& a, const Pair& b) { return a.key == b.key; }),
                found_.end());
