@@ -3,9 +3,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include <bit>
-#include <cstdint>
-
+#include "platform/same_bits.h"
 #include "platform/time.h"
 
 namespace sky {
@@ -32,9 +30,8 @@ void Rotator::Spin(float seconds) {
   // About the local axes: the turn applies after the current rotation.
   Transform& t = GetTransform();
   // Bit for bit: the same numbers give the same turn.
-  const auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
-  if (!same(turnSeconds_, seconds) || !same(turnAngles_.x, EulerAngles.x) ||
-      !same(turnAngles_.y, EulerAngles.y) || !same(turnAngles_.z, EulerAngles.z)) {
+  if (!SameBits(turnSeconds_, seconds) || !SameBits(turnAngles_.x, EulerAngles.x) ||
+      !SameBits(turnAngles_.y, EulerAngles.y) || !SameBits(turnAngles_.z, EulerAngles.z)) {
     turnAngles_ = EulerAngles;
     turnSeconds_ = seconds;
     turn_ = glm::quat(glm::radians(EulerAngles * seconds));

@@ -6,12 +6,12 @@
 #include <glm/mat3x3.hpp>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "platform/particles.h"
 #include "platform/random.h"
+#include "platform/same_bits.h"
 
 namespace sky {
 namespace {
@@ -49,8 +49,6 @@ glm::vec3 InBall(float radius) {
   const glm::vec3 direction = InCone(kAnyWay);
   return direction * radius * std::cbrt(Rand().Value());
 }
-
-bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 }  // namespace
 
