@@ -143,9 +143,16 @@ TEST_F(Emitter, ParticlesFlyInsideTheirConeAndFall) {
               std::cos(glm::radians(30.0f)) - 1e-4f);
   }
   e->gravity = {0, -10, 0};
-  const float before = e->Particles()[0].velocity.y;
+  const glm::vec3 start = e->Particles()[0].position;
+  const glm::vec3 speed = e->Particles()[0].velocity;
+  const float before = speed.y;
   world.Frames(6);
   EXPECT_NEAR(e->Particles()[0].velocity.y, before - 1.0f, 1e-3f);
+  // Each frame (1/60 s) the pull changes the speed first, and then the
+  // speed moves the particle: six frames add 1 + 2 + ... + 6 frames' pull.
+  const float dt = 1.0f / 60.0f;
+  const glm::vec3 moved = 6.0f * dt * speed + 21.0f * dt * dt * e->gravity;
+  EXPECT_NEAR(glm::distance(e->Particles()[0].position, start + moved), 0.0f, 1e-4f);
 }
 
 TEST_F(Emitter, ThePoolCapsTheParticlesAlive) {

@@ -82,14 +82,14 @@ void Notify(TriggerPhase phase, const Ref<Collider>& self, const Ref<Collider>& 
 
 }  // namespace
 
-// Whether a Stay would reach a component of the collider's object: one
-// that listens for contacts, is live and has a use for a stay now. Whether
-// the object has a listener at all is kept while its components stay the
-// same (most of the colliders a pick-up rests on, ground tiles, have none).
 namespace {
 bool HearsStayNow(const Component& c) { return c.HearsTriggerStay() && c.IsActiveAndEnabled(); }
 }  // namespace
 
+// Whether a Stay would reach a component of the collider's object: one
+// that listens for contacts, is live and has a use for a stay now. Whether
+// the object has a listener at all is kept while its components stay the
+// same (most of the colliders a pick-up rests on, ground tiles, have none).
 // Asked for both sides of every stay: the usual answers (no listener, or
 // one) are found inline, the rest out of line.
 inline bool TriggerContacts::HearsStay(const Collider* c) {
